@@ -1,0 +1,135 @@
+#include "Hlavni.h"
+
+#include "IniFile.h"
+#include "Qxxx860.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <new>
+
+namespace {
+
+constexpr std::array<int, 4> kPanelWidths = {140, 80, 120, 50};
+constexpr std::array<const char16_t *, 4> kPanelStartTexts = {u" Modul", u" Adresa", u" Rychlost", u""};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral(" KX-4860 (v.1.02) -  nastavení modulu"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(600, 400);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    QMenuBar *menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    QAction *connection = menu->addAction(QStringLiteral("&Připojení"), this, &TForm1::Pipojen1Click);
+    connection->setObjectName(QStringLiteral("Pipojen1"));
+    QMenu *settings = menu->addMenu(QStringLiteral("&Nastavení"));
+    settings->menuAction()->setObjectName(QStringLiteral("Nastaven1"));
+    settings->addAction(QStringLiteral("Adresa, rychlost"), this, &TForm1::AdresaRychlost1Click)
+        ->setObjectName(QStringLiteral("AdresaRychlost1"));
+    settings->addAction(QStringLiteral("Síťové parametry"), this, &TForm1::NastavAIN1Click)
+        ->setObjectName(QStringLiteral("NastavAIN1"));
+    menu->addAction(QStringLiteral("&Konec"), this, &TForm1::Konec2Click)->setObjectName(QStringLiteral("Konec2"));
+
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(false);
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        auto *label = new QLabel(QString::fromUtf16(kPanelStartTexts[i]), bar);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i));
+        label->setFixedWidth(kPanelWidths[i]);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(label);
+        panels_[i] = label;
+    }
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormClose();
+}
+
+void TForm1::FormCreate()
+{
+    data_.reset(new (std::nothrow) kx::TData);
+    if (!data_) {
+        panels_[3]->setText(QLatin1Char(' ') + QString::fromUtf16(kx::kRecordAllocationFailed));
+        return;
+    }
+    kx::SetDefaults(data_.get());
+    kx::LoadSettings(data_.get());
+}
+
+void TForm1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (data_) {
+        try {
+            kx::SaveSettings(data_.get());
+        } catch (const kx::IniWriteError &error) {
+            // The close goes on; the user learns that the settings are not kept.
+            QMessageBox::warning(this, windowTitle(), error.message());
+        }
+    }
+    if (data_ && data_->connected && data_->driverHandle != 0) {
+        KxHandle handle = data_->driverHandle;
+        kx::DriverDone(data_->interfaceType, handle);
+    }
+    data_.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::RefreshStatusPanels()
+{
+    panels_[0]->setText(QStringLiteral(" Modul  ") + data_->identification);
+    panels_[1]->setText(QStringLiteral(" Adresa  ") + QString::number(data_->moduleAddress));
+    panels_[2]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->baudRate) + QStringLiteral("Bd"));
+}
+
+void TForm1::Pipojen1Click()
+{
+    if (!data_)
+        return;
+    // The connection dialog opens here.
+    RefreshStatusPanels();
+}
+
+void TForm1::AdresaRychlost1Click()
+{
+    if (!data_)
+        return;
+    // The address and baud rate dialog opens here.
+}
+
+void TForm1::NastavAIN1Click()
+{
+    if (!data_)
+        return;
+    // The network parameters dialog opens here.
+}
+
+void TForm1::Konec2Click()
+{
+    close();
+}

@@ -1,0 +1,38 @@
+// The main window: owns the connection record for the whole run, opens the
+// dialogs from its menu and shows the connected module in its status bar.
+#pragma once
+
+#include "Dekl.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QLabel;
+
+class TForm1 : public QMainWindow {
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Null when the record could not be allocated.
+    kx::TData *data() const { return data_.get(); }
+    QLabel *panel(int index) const { return panels_.at(size_t(index)); }
+
+    void Pipojen1Click();
+    void AdresaRychlost1Click();
+    void NastavAIN1Click();
+    void Konec2Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void RefreshStatusPanels();
+
+    std::unique_ptr<kx::TData> data_;
+    std::array<QLabel *, 4> panels_{};
+    bool closed_ = false;
+};

@@ -1,0 +1,77 @@
+// The connection record, the module configuration, the settings file
+// W_kx4860.ini and the text-code conversions.
+#pragma once
+
+#include "kx4860/DriverAbi.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kx {
+
+using TextCodes = std::array<int32_t, KX_ARRAY_SIZE>;
+using InitBlock = std::array<std::intptr_t, KX_INIT_BLOCK_SIZE>;
+
+// Shown after one blank in the main window when the record cannot be made.
+inline constexpr char16_t kRecordAllocationFailed[] = u"Nelze vytvořit datové struktury programu";
+
+inline constexpr char16_t kSettingsFileName[] = u"W_kx4860.ini";
+
+// The settings that live in the module itself; kept in memory only.
+struct TKonfigurace {
+    uint8_t address = 1;   // register 63
+    uint8_t baudIndex = 4; // register 62
+    std::array<uint8_t, 4> ip{192, 168, 0, 99};
+    std::array<uint8_t, 4> mask{255, 255, 255, 0};
+    std::array<uint8_t, 4> gateway{192, 168, 0, 123};
+    uint16_t udpPort = 5000;
+    uint8_t udpTimeout = 10; // seconds
+    bool operator==(const TKonfigurace &) const = default;
+};
+
+// The member defaults are those of SetDefaults.
+// Everything the program knows about the interface, the connection and the
+// module. One per run, owned by the main window.
+struct TData {
+    uint8_t interfaceType = 0; // 0 COM .. 5 PC LAN
+    uint8_t moduleAddress = 0;
+    uint32_t baudRate = 9600;
+    uint16_t isaBase = 0x300;
+    uint8_t comPort = 1;
+    QString converterIp = QStringLiteral("192.168.0.99");
+    int32_t converterPort = 5000;
+    int32_t converterTimeout = 100;
+    QString lanIp = QStringLiteral("192.168.0.99");
+    int32_t lanPort = 5000;
+    int32_t lanTimeout = 100; // ms
+    QString statusText = QStringLiteral("Připojení modulu dosud neinicializováno");
+    KxHandle driverHandle = 0;
+    bool connected = false;
+    QString identification;
+    InitBlock initBlock{};
+    // The 8-bit host text that init block element 0 points at while a LAN
+    // connection is open.
+    QByteArray initHostText;
+    TKonfigurace module;
+};
+
+// The values of "Rozhraní" by interface type.
+inline constexpr std::array<const char16_t *, 6> kInterfaceNames = {u"COMx",     u"PCI-860", u"PCI-4860",
+                                                                   u"USB-4860", u"KX-4860", u"LAN"};
+
+QString settingsPath();
+
+void SetDefaults(TData *data);
+// True when the file named an interface. Missing keys and values that are
+// not integers leave their fields as they were.
+bool LoadSettings(TData *data);
+// False only for a null record. Raises IniWriteError when the file cannot be written.
+bool SaveSettings(const TData *data);
+
+// Leaves element 0 at 0 and writes at most 99 characters from element 1.
+int32_t TextToCodes(const QString &text, TextCodes &codes);
+// Reads a text written from element 0 as well as one written from element 1.
+void CodesToText(TextCodes codes, QString &text);
+
+} // namespace kx

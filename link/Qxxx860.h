@@ -1,0 +1,61 @@
+// The program's only way to a driver library: the library table, the
+// process-wide binding, the wrappers of the seven entry points, the module
+// transaction and the baud-rate tables.
+#pragma once
+
+#include "Dekl.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kx {
+
+using ModuleArray = std::array<int32_t, KX_ARRAY_SIZE>;
+
+// The binding's own result codes.
+inline constexpr int32_t kNotBound = 10;         // type above 5, or entry point not bound
+inline constexpr int32_t kLibraryNotLoaded = 100; // + interface type
+inline constexpr int32_t kLibraryIncomplete = 110; // + interface type
+
+enum class InitShape { Value, None, Block };
+
+struct DriverLibraryInfo {
+    const char *stem;     // file name without suffix, and entry-point prefix
+    const char16_t *file; // the name the user reads
+    InitShape initShape;
+};
+
+inline constexpr std::array<DriverLibraryInfo, 6> kLibraryTable = {{
+    {"QCOM860", u"QCOM860.DLL", InitShape::Value},
+    {"QPCI860", u"QPCI860.DLL", InitShape::Value},
+    {"QPCI4860", u"QPCI4860.DLL", InitShape::None},
+    {"QUSB4860", u"QUSB4860.DLL", InitShape::None},
+    {"QKX4860", u"QKX4860.DLL", InitShape::Block},
+    {"QLAN", u"QLAN.DLL", InitShape::Block},
+}};
+
+// Loads the library of the type, binds all seven entry points and calls its
+// _Init with a private copy of the block. Returns 10, 100 + type,
+// 110 + type, or what _Init returned (the library then stays bound).
+int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init);
+// Each gives 10 for a type above 5 or an entry point that is not bound.
+int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions);
+int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response,
+                   int32_t &status, int32_t &result);
+// Calls _Done, then unloads the library whatever _Done returned.
+int32_t DriverDone(uint8_t type, KxHandle &handle);
+// Codes below 100 come from the bound library's _Error; the binding's own
+// codes and every other code get the program's texts from element 1.
+int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text);
+
+// One request of eight bytes and its reply. data: data bytes 1 to 5 in; after
+// success the status register and reply values 1 to 4, after failure zeros.
+// Nothing happens for handle 0.
+void ModuleTransaction(uint8_t type, KxHandle handle, uint8_t address, uint8_t command, uint8_t subIndex,
+                       std::array<uint8_t, 5> &data, uint8_t &status, ModuleArray &response);
+
+int32_t BaudFromIndex(uint8_t index);
+uint8_t BaudToIndex(int32_t baud);
+int32_t ReplyTimeoutForBaud(uint32_t index);
+
+} // namespace kx

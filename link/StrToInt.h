@@ -1,0 +1,19 @@
+// The one string-to-integer conversion of the program, as the form library
+// had it: optional sign, then decimal digits or hexadecimal after "$", "0x"
+// or "0X"; the whole text must be the number and fit in a signed 32-bit.
+#pragma once
+
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace kx {
+
+std::optional<int32_t> strToInt(QStringView text);
+
+inline int32_t strToIntDef(QStringView text, int32_t fallback)
+{
+    return strToInt(text).value_or(fallback);
+}
+
+} // namespace kx

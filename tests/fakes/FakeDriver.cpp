@@ -1,0 +1,146 @@
+// A stand-in for an outside driver library. Built once per library with
+// FAKE_PREFIX (entry-point prefix), FAKE_INIT_SHAPE (0 value, 1 nothing,
+// 2 init block), and optionally FAKE_OMIT_GETCONFIG or FAKE_DONE_RESULT.
+// It keeps the contract's codes and texts and records what it received.
+#include "FakeState.h"
+#include "kx4860/ResultTexts.h"
+
+#include <QString>
+#include <QStringEncoder>
+#include <cstring>
+
+#define FAKE_CAT2(a, b) a##_##b
+#define FAKE_CAT(a, b) FAKE_CAT2(a, b)
+#define ENTRY(name) extern "C" KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL FAKE_CAT(FAKE_PREFIX, name)
+
+#ifndef FAKE_DONE_RESULT
+#define FAKE_DONE_RESULT 0
+#endif
+
+namespace {
+
+FakeState state;
+int instance; // its address is the handle
+
+bool validBaud(uint32_t baud)
+{
+    for (uint32_t rate : {600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u})
+        if (rate == baud)
+            return true;
+    return false;
+}
+
+int32_t init(KxHandle *handle)
+{
+    ++state.initCalls;
+    if (!handle || *handle != 0)
+        return 11;
+    state.initHandleIn = *handle;
+    if (state.initResult == 0)
+        *handle = reinterpret_cast<KxHandle>(&instance);
+    return state.initResult;
+}
+
+} // namespace
+
+extern "C" KX_DRIVER_EXPORT FakeState *Fake_State(void)
+{
+    return &state;
+}
+
+ENTRY(Version)(int32_t *version)
+{
+    *version = 100;
+    return 0;
+}
+
+#if FAKE_INIT_SHAPE == 0
+ENTRY(Init)(KxHandle *handle, int32_t value)
+{
+    state.initValue = value;
+    return init(handle);
+}
+#elif FAKE_INIT_SHAPE == 1
+ENTRY(Init)(KxHandle *handle)
+{
+    return init(handle);
+}
+#else
+ENTRY(Init)(KxHandle *handle, const intptr_t *block)
+{
+    state.initBlockAt = block;
+    std::memcpy(state.initBlock, block, sizeof state.initBlock);
+    if (block[0] != 0)
+        std::strncpy(state.initText, reinterpret_cast<const char *>(block[0]), sizeof state.initText - 1);
+    return init(handle);
+}
+#endif
+
+ENTRY(SetConfig)(KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions)
+{
+    ++state.setConfigCalls;
+    if (handle == 0)
+        return 11;
+    if (!validBaud(baud))
+        return 1;
+    state.setConfigHandle = handle;
+    state.baud = baud;
+    state.timeout = timeout;
+    state.repetitions = repetitions;
+    return 0;
+}
+
+#ifndef FAKE_OMIT_GETCONFIG
+ENTRY(GetConfig)(KxHandle handle, int32_t *baud, int32_t *timeout, int32_t *repetitions)
+{
+    if (handle == 0)
+        return 11;
+    if (baud)
+        *baud = int32_t(state.baud);
+    if (timeout)
+        *timeout = int32_t(state.timeout);
+    if (repetitions)
+        *repetitions = int32_t(state.repetitions);
+    return 0;
+}
+#endif
+
+ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t *status, int32_t *result)
+{
+    ++state.sendCalls;
+    if (handle == 0)
+        return 11;
+    state.sendHandle = handle;
+    std::memcpy(state.request, request, sizeof state.request);
+    std::memset(response, 0, sizeof(int32_t) * KX_ARRAY_SIZE);
+    *result = state.replyResult;
+    *status = state.replyResult == 0 ? state.replyStatus : 0;
+    if (state.replyResult == 0)
+        std::memcpy(response, state.replyValues, sizeof state.replyValues);
+    return state.sendReturn;
+}
+
+ENTRY(Done)(KxHandle *handle)
+{
+    ++state.doneCalls;
+    if (!handle || *handle == 0)
+        return 11;
+    state.doneHandleIn = *handle;
+    if (state.onDone)
+        state.onDone(state.onDoneContext);
+    *handle = 0;
+    return FAKE_DONE_RESULT;
+}
+
+ENTRY(Error)(int32_t code, int32_t *text)
+{
+    ++state.errorCalls;
+    state.errorCode = code;
+    const std::string_view utf8 = kx4860::resultText(code);
+    QStringEncoder encoder("windows-1250");
+    const QByteArray bytes = encoder(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = uint8_t(bytes[i]);
+    text[bytes.size()] = 0;
+    return 0;
+}

@@ -1,0 +1,40 @@
+// What a stand-in driver library received, and what it is to answer.
+// Every stand-in exports Fake_State() to hand this record to a test.
+#pragma once
+
+#include "kx4860/DriverAbi.h"
+
+struct FakeState {
+    // _Init
+    int32_t initCalls;
+    KxHandle initHandleIn;      // the handle variable on entry
+    int32_t initValue;          // value shape
+    const intptr_t *initBlockAt; // block shape: where the block was
+    intptr_t initBlock[KX_INIT_BLOCK_SIZE];
+    char initText[256];          // the text element 0 pointed at
+    int32_t initResult;          // returned; 0 delivers a handle
+    // _SetConfig
+    int32_t setConfigCalls;
+    KxHandle setConfigHandle;
+    uint32_t baud, timeout, repetitions;
+    // _Send
+    int32_t sendCalls;
+    KxHandle sendHandle;
+    int32_t request[KX_ARRAY_SIZE];
+    int32_t sendReturn;          // the function's own result
+    int32_t replyStatus;         // status register out
+    int32_t replyResult;         // exchange result out
+    int32_t replyValues[4];
+    // _Done
+    int32_t doneCalls;
+    KxHandle doneHandleIn;
+    void (*onDone)(void *context);
+    void *onDoneContext;
+    // _Error
+    int32_t errorCalls;
+    int32_t errorCode;
+};
+
+extern "C" {
+typedef FakeState *(*FakeStateFn)(void);
+}

@@ -1,0 +1,273 @@
+#include "../support/SettingsFile.h"
+#include "../support/Unprivileged.h"
+#include "Cp1250.h"
+#include "Dekl.h"
+#include "IniDocument.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kx::TData;
+
+QByteArray cp(const char *utf8)
+{
+    return kx::toCp1250(QString::fromUtf8(utf8));
+}
+
+class Settings : public ::testing::Test {
+protected:
+    SettingsFile file;
+    TData data;
+    void SetUp() override { kx::SetDefaults(&data); }
+};
+
+TEST_F(Settings, NoFileLoadsNothingAndSaveWritesDefaults)
+{
+    EXPECT_FALSE(kx::LoadSettings(&data));
+    TData defaults;
+    kx::SetDefaults(&defaults);
+    EXPECT_EQ(data.interfaceType, 0);
+    EXPECT_EQ(data.baudRate, 9600u);
+    EXPECT_EQ(data.lanIp, QStringLiteral("192.168.0.99"));
+
+    ASSERT_TRUE(kx::SaveSettings(&data));
+    EXPECT_EQ(file.read(), cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
+                              "[COMx]\r\nČíslo portu=1\r\n"));
+}
+
+TEST_F(Settings, FileBytesAreWindows1250)
+{
+    kx::SaveSettings(&data);
+    const QByteArray bytes = file.read();
+    EXPECT_TRUE(bytes.startsWith("[P\xF8ipojen\xED]\r\nRozhran\xED=COMx\r\n"));
+    EXPECT_TRUE(bytes.contains("\xC8\xEDslo portu=1\r\n"));
+}
+
+TEST_F(Settings, NoInterfaceNameMeansNoFile)
+{
+    file.write(cp("[Připojení]\r\nRozhraní=jkl\r\nAdresa=5\r\n"));
+    EXPECT_FALSE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.moduleAddress, 0);
+    file.write(cp("[Připojení]\r\nAdresa=5\r\n"));
+    EXPECT_FALSE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.moduleAddress, 0);
+}
+
+TEST_F(Settings, WindowsWrittenFileLoads)
+{
+    file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=3\r\nRychlost=19200\r\n[COMx]\r\nČíslo portu=4\r\n"
+                  "[PCI-860]\r\nBázová adresa=800\r\n[KX-4860]\r\nIP adresa=10.0.0.1\r\nUDP port=6000\r\n"
+                  "UDP timeout=50\r\n[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=5001\r\nUDP timeout=250\r\n"));
+    EXPECT_TRUE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.interfaceType, 5);
+    EXPECT_EQ(data.moduleAddress, 3);
+    EXPECT_EQ(data.baudRate, 19200u);
+    EXPECT_EQ(data.comPort, 4);
+    EXPECT_EQ(data.isaBase, 800);
+    EXPECT_EQ(data.converterIp, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(data.converterPort, 6000);
+    EXPECT_EQ(data.converterTimeout, 50);
+    EXPECT_EQ(data.lanIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(data.lanPort, 5001);
+    EXPECT_EQ(data.lanTimeout, 250);
+}
+
+struct NameCase {
+    const char *name;
+    const char *value;
+    uint8_t type;
+};
+
+class InterfaceName : public Settings, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(InterfaceName, OnlyExactNamesChangeTheType)
+{
+    data.interfaceType = 3;
+    file.write(cp("[Připojení]\nRozhraní=") + cp(GetParam().value) + "\nAdresa=9\n");
+    EXPECT_TRUE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.interfaceType, GetParam().type);
+    EXPECT_EQ(data.moduleAddress, 9); // read whatever the name
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InterfaceName,
+                         ::testing::Values(NameCase{"com", "COMx", 0}, NameCase{"isa", "PCI-860", 1},
+                                           NameCase{"pci", "PCI-4860", 2}, NameCase{"usb", "USB-4860", 3},
+                                           NameCase{"converter", "KX-4860", 4}, NameCase{"lan", "LAN", 5},
+                                           NameCase{"empty", "", 3}, NameCase{"unknown", "RS485", 3},
+                                           NameCase{"otherCase", "lan", 3}, NameCase{"otherCase2", "Comx", 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Settings, IntegersNarrowAndAcceptHexadecimal)
+{
+    data.baudRate = 4800;
+    file.write(cp("[Připojení]\nRozhraní=COMx\nAdresa=300\nRychlost=fast\n[PCI-860]\nBázová adresa=0x310\n"
+                  "[COMx]\nČíslo portu=$101\n[LAN]\nUDP port=-1\nUDP timeout=0X10\n"));
+    EXPECT_TRUE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.moduleAddress, 44);
+    EXPECT_EQ(data.baudRate, 4800u);
+    EXPECT_EQ(data.isaBase, 784);
+    EXPECT_EQ(data.comPort, 1);
+    EXPECT_EQ(data.lanPort, -1);
+    EXPECT_EQ(data.lanTimeout, 16);
+
+    file.write(cp("[Připojení]\nRozhraní=COMx\n[PCI-860]\nBázová adresa=$310\n"));
+    data.isaBase = 0;
+    kx::LoadSettings(&data);
+    EXPECT_EQ(data.isaBase, 784);
+    file.write(cp("[Připojení]\nRozhraní=COMx\n[PCI-860]\nBázová adresa=0x10300\n"));
+    kx::LoadSettings(&data);
+    EXPECT_EQ(data.isaBase, 0x300);
+}
+
+// Every key the program may write, each holding a value no save produces.
+const char *const kAllKeys = "[Připojení]\r\nRozhraní=x\r\nAdresa=x\r\nRychlost=x\r\n[COMx]\r\nČíslo portu=x\r\n"
+                             "[PCI-860]\r\nBázová adresa=x\r\n[KX-4860]\r\nIP adresa=x\r\nUDP port=x\r\n"
+                             "UDP timeout=x\r\n[LAN]\r\nIP adresa=x\r\nUDP port=x\r\nUDP timeout=x\r\n"
+                             "[Jiné]\r\nklíč=x\r\n";
+
+struct RowCase {
+    uint8_t type;
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> written; // beyond the three of "Připojení"
+};
+
+class SaveRow : public Settings, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
+{
+    file.write(cp(kAllKeys));
+    data.interfaceType = GetParam().type;
+    data.moduleAddress = 7;
+    data.baudRate = 57600;
+    data.comPort = 3;
+    data.isaBase = 0x2A0;
+    data.converterIp = QStringLiteral("10.1.1.1");
+    data.lanIp = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(kx::SaveSettings(&data));
+
+    const kx::IniDocument doc(file.read());
+    const std::map<std::pair<QString, QString>, QString> changed = [&] {
+        std::map<std::pair<QString, QString>, QString> values;
+        const std::map<std::string, QString> byKey = {
+            {"COMx/Číslo portu", QStringLiteral("3")},   {"PCI-860/Bázová adresa", QStringLiteral("672")},
+            {"KX-4860/IP adresa", QStringLiteral("10.1.1.1")}, {"KX-4860/UDP port", QStringLiteral("5000")},
+            {"KX-4860/UDP timeout", QStringLiteral("100")},    {"LAN/IP adresa", QStringLiteral("127.0.0.1")},
+            {"LAN/UDP port", QStringLiteral("5000")},          {"LAN/UDP timeout", QStringLiteral("100")}};
+        for (const auto &[section, key] : GetParam().written)
+            values[{QString::fromUtf8(section), QString::fromUtf8(key)}] =
+                byKey.at(std::string(section) + '/' + key);
+        return values;
+    }();
+
+    EXPECT_EQ(doc.value(u"Připojení", u"Rozhraní"), QString::fromUtf8(GetParam().name));
+    EXPECT_EQ(doc.value(u"Připojení", u"Adresa"), QStringLiteral("7"));
+    EXPECT_EQ(doc.value(u"Připojení", u"Rychlost"), QStringLiteral("57600"));
+    for (const char *sectionKey : {"COMx/Číslo portu", "PCI-860/Bázová adresa", "KX-4860/IP adresa",
+                                   "KX-4860/UDP port", "KX-4860/UDP timeout", "LAN/IP adresa", "LAN/UDP port",
+                                   "LAN/UDP timeout", "Jiné/klíč"}) {
+        const QStringList parts = QString::fromUtf8(sectionKey).split(u'/');
+        const auto it = changed.find({parts[0], parts[1]});
+        EXPECT_EQ(doc.value(parts[0], parts[1]), it == changed.end() ? QStringLiteral("x") : it->second)
+            << sectionKey;
+    }
+    // Nothing added: the same number of lines as before.
+    EXPECT_EQ(file.read().count('\n'), QByteArray(kAllKeys).count('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SaveRow,
+    ::testing::Values(RowCase{0, "COMx", {{"COMx", "Číslo portu"}}},
+                      RowCase{1, "PCI-860", {{"PCI-860", "Bázová adresa"}}}, RowCase{2, "PCI-4860", {}},
+                      RowCase{3, "USB-4860", {}},
+                      RowCase{4, "KX-4860", {{"KX-4860", "IP adresa"}, {"KX-4860", "UDP port"}, {"KX-4860", "UDP timeout"}}},
+                      RowCase{5, "LAN", {{"LAN", "IP adresa"}, {"LAN", "UDP port"}, {"LAN", "UDP timeout"}}},
+                      RowCase{6, "COMx", {{"COMx", "Číslo portu"}}}));
+
+TEST_F(Settings, ForeignLinesSurviveASave)
+{
+    const QByteArray before = cp("; written by hand\n"
+                                 "[Jiné]\n"
+                                 "  klíč  =  hodnota  \n"
+                                 "\n"
+                                 "[ připojení ]\n"
+                                 "rozhraní = LAN\n"
+                                 "; keep me\n"
+                                 "Poznámka=ano\n"
+                                 "Adresa = 2\n"
+                                 "\n"
+                                 "[LAN]\n"
+                                 "ip adresa=1.2.3.4\n");
+    file.write(before);
+    ASSERT_TRUE(kx::LoadSettings(&data));
+    EXPECT_EQ(data.interfaceType, 5);
+    data.moduleAddress = 8;
+    ASSERT_TRUE(kx::SaveSettings(&data));
+    EXPECT_EQ(file.read(), cp("; written by hand\n"
+                              "[Jiné]\n"
+                              "  klíč  =  hodnota  \n"
+                              "\n"
+                              "[ připojení ]\n"
+                              "rozhraní=LAN\n"
+                              "; keep me\n"
+                              "Poznámka=ano\n"
+                              "Adresa=8\n"
+                              "Rychlost=9600\r\n"
+                              "\n"
+                              "[LAN]\n"
+                              "ip adresa=1.2.3.4\n"
+                              "UDP port=5000\r\n"
+                              "UDP timeout=100\r\n"));
+}
+
+TEST_F(Settings, FolderInPlaceOfFileRaisesWithPath)
+{
+    ASSERT_TRUE(QDir().mkdir(file.path()));
+    try {
+        kx::SaveSettings(&data);
+        FAIL() << "no error raised";
+    } catch (const kx::IniWriteError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Unable to write to ") + file.path());
+    }
+    EXPECT_FALSE(kx::LoadSettings(&data));
+}
+
+TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas)
+{
+    const QByteArray before = cp("[Připojení]\r\nRozhraní=USB-4860\r\n");
+    file.write(before);
+    QFile::setPermissions(file.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    {
+        Unprivileged user;
+        EXPECT_TRUE(kx::LoadSettings(&data));
+        EXPECT_THROW(kx::SaveSettings(&data), kx::IniWriteError);
+    }
+    EXPECT_EQ(file.read(), before);
+}
+
+TEST_F(Settings, UnwritableFolderWithoutFileRaises)
+{
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    const QFile::Permissions before = QFile::permissions(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::ExeOther);
+    {
+        Unprivileged user;
+        EXPECT_THROW(kx::SaveSettings(&data), kx::IniWriteError);
+    }
+    QFile::setPermissions(folder, before);
+    EXPECT_FALSE(QFile::exists(file.path()));
+}
+
+TEST_F(Settings, NullRecord)
+{
+    kx::SetDefaults(nullptr);
+    EXPECT_FALSE(kx::LoadSettings(nullptr));
+    EXPECT_FALSE(kx::SaveSettings(nullptr));
+    EXPECT_FALSE(QFile::exists(file.path()));
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+// Root writes through any permission bits; tests of unwritable files and
+// folders drop to an unprivileged user for their duration.
+#pragma once
+
+#include <unistd.h>
+
+class Unprivileged {
+public:
+    Unprivileged()
+        : switched_(geteuid() == 0 && seteuid(kNobody) == 0)
+    {
+    }
+    ~Unprivileged()
+    {
+        if (switched_ && seteuid(0) != 0)
+            _exit(3); // the rest of the run would test the wrong thing
+    }
+    Unprivileged(const Unprivileged &) = delete;
+    Unprivileged &operator=(const Unprivileged &) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool switched_;
+};
