@@ -1,0 +1,211 @@
+// The main window on the offscreen platform, with stand-in driver libraries
+// and its settings file beside this test program.
+#include "../support/FakeProbe.h"
+#include "../support/SettingsFile.h"
+#include "Cp1250.h"
+#include "Hlavni.h"
+#include "Qxxx860.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray cp(const char *utf8)
+{
+    return kx::toCp1250(QString::fromUtf8(utf8));
+}
+
+const QByteArray kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
+                                    "[COMx]\r\nČíslo portu=1\r\n");
+
+QStringList panelTexts(const TForm1 &form)
+{
+    QStringList texts;
+    for (int i = 0; i < 4; ++i)
+        texts << form.panel(i)->text();
+    return texts;
+}
+
+// Closes the next message box that comes up and hands back its text.
+void answerNextMessageBox(QString *text)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, text] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    SettingsFile file;
+};
+
+TEST_F(MainWindow, ShowsCaptionMenuAndStatusBar)
+{
+    TForm1 form;
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" KX-4860 (v.1.02) -  nastavení modulu"));
+    EXPECT_EQ(form.size(), QSize(600, 400));
+    EXPECT_EQ(form.font().pixelSize(), 11);
+
+    const std::vector<std::pair<const char *, const char *>> items = {
+        {"Pipojen1", "&Připojení"},          {"Nastaven1", "&Nastavení"}, {"AdresaRychlost1", "Adresa, rychlost"},
+        {"NastavAIN1", "Síťové parametry"}, {"Konec2", "&Konec"}};
+    for (const auto &[name, caption] : items) {
+        auto *action = form.findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(caption));
+        EXPECT_TRUE(action->isVisible());
+    }
+    const QList<QAction *> top = form.menuBar()->actions();
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[0]->objectName(), QStringLiteral("Pipojen1"));
+    EXPECT_EQ(top[1]->objectName(), QStringLiteral("Nastaven1"));
+    EXPECT_EQ(top[2]->objectName(), QStringLiteral("Konec2"));
+    const QList<QAction *> sub = top[1]->menu()->actions();
+    ASSERT_EQ(sub.size(), 2);
+    EXPECT_EQ(sub[0]->objectName(), QStringLiteral("AdresaRychlost1"));
+    EXPECT_EQ(sub[1]->objectName(), QStringLiteral("NastavAIN1"));
+
+    auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 19);
+    const int widths[] = {140, 80, 120, 50};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(form.panel(i)->width(), widths[i]);
+        EXPECT_EQ(form.panel(i)->parentWidget(), bar);
+    }
+    form.close();
+}
+
+TEST_F(MainWindow, StartTextsStayWhenTheFileHoldsValues)
+{
+    file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"));
+    TForm1 form;
+    EXPECT_EQ(panelTexts(form), (QStringList{" Modul", " Adresa", " Rychlost", ""}));
+    ASSERT_NE(form.data(), nullptr);
+    EXPECT_EQ(form.data()->interfaceType, 5);
+    EXPECT_EQ(form.data()->moduleAddress, 7);
+
+    form.Pipojen1Click();
+    EXPECT_EQ(panelTexts(form), (QStringList{" Modul  ", " Adresa  7", " Rychlost  19200Bd", ""}));
+    form.data()->identification = QStringLiteral("KX-4860  v.1.00");
+    form.data()->baudRate = 4000000000u;
+    form.Pipojen1Click();
+    EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.1.00"));
+    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  4000000000Bd"));
+    form.AdresaRychlost1Click();
+    form.NastavAIN1Click();
+    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  7"));
+}
+
+TEST_F(MainWindow, KonecAndTheCloseBoxBothSaveTheRecord)
+{
+    for (bool byMenu : {false, true}) {
+        file.clear();
+        TForm1 form;
+        form.show();
+        if (byMenu)
+            form.findChild<QAction *>(QStringLiteral("Konec2"))->trigger();
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.data(), nullptr) << "the record is freed";
+        EXPECT_EQ(file.read(), kDefaultsFile) << (byMenu ? "Konec" : "close box");
+    }
+}
+
+struct DoneWitness {
+    QByteArray fileAtDone;
+    int calls = 0;
+};
+
+void recordDone(void *context)
+{
+    auto *witness = static_cast<DoneWitness *>(context);
+    witness->fileAtDone = SettingsFile::read();
+    ++witness->calls;
+}
+
+TEST_F(MainWindow, CloseSavesFirstThenClosesTheConnection)
+{
+    DoneWitness witness;
+    TForm1 form;
+    kx::TData &data = *form.data();
+    kx::InitBlock block{};
+    block[0] = 1;
+    ASSERT_EQ(kx::DriverInit(0, data.driverHandle, block), 0);
+    data.connected = true;
+    const KxHandle handle = data.driverHandle;
+    FakeState *state = fakeState("QCOM860");
+    ASSERT_NE(state, nullptr);
+    state->onDone = recordDone;
+    state->onDoneContext = &witness;
+
+    form.close();
+    EXPECT_EQ(witness.calls, 1);
+    EXPECT_EQ(witness.fileAtDone, kDefaultsFile) << "saved before _Done";
+    EXPECT_FALSE(isLoaded("QCOM860"));
+    EXPECT_NE(handle, 0u);
+}
+
+TEST_F(MainWindow, FailedSaveIsToldAndTheCloseCompletes)
+{
+    DoneWitness witness;
+    ASSERT_TRUE(QDir().mkdir(file.path()));
+    TForm1 form;
+    form.show();
+    kx::TData &data = *form.data();
+    kx::InitBlock block{};
+    ASSERT_EQ(kx::DriverInit(2, data.driverHandle, block), 0);
+    data.interfaceType = 2;
+    data.connected = true;
+    FakeState *state = fakeState("QPCI4860");
+    state->onDone = recordDone;
+    state->onDoneContext = &witness;
+
+    QString message;
+    answerNextMessageBox(&message);
+    form.close();
+    EXPECT_EQ(message, QStringLiteral("Unable to write to ") + file.path());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(witness.calls, 1) << "the connection is closed all the same";
+    EXPECT_FALSE(isLoaded("QPCI4860"));
+    EXPECT_EQ(form.data(), nullptr);
+}
+
+TEST_F(MainWindow, ClosedFlagOrZeroHandleCallsNoDone)
+{
+    for (bool connected : {false, true}) {
+        DoneWitness witness;
+        TForm1 form;
+        kx::TData &data = *form.data();
+        kx::InitBlock block{};
+        KxHandle handle = 0;
+        ASSERT_EQ(kx::DriverInit(3, handle, block), 0);
+        data.interfaceType = 3;
+        data.connected = connected;
+        data.driverHandle = connected ? 0 : handle;
+        FakeState *state = fakeState("QUSB4860");
+        state->onDone = recordDone;
+        state->onDoneContext = &witness;
+        form.close();
+        EXPECT_EQ(witness.calls, 0);
+        EXPECT_EQ(kx::DriverDone(3, handle), 0);
+    }
+}
+
+} // namespace
