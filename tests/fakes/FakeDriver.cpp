@@ -5,8 +5,6 @@
 #include "FakeState.h"
 #include "kx4860/ResultTexts.h"
 
-#include <QString>
-#include <QStringEncoder>
 #include <cstring>
 
 #define FAKE_CAT2(a, b) a##_##b
@@ -136,11 +134,6 @@ ENTRY(Error)(int32_t code, int32_t *text)
 {
     ++state.errorCalls;
     state.errorCode = code;
-    const std::string_view utf8 = kx4860::resultText(code);
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = uint8_t(bytes[i]);
-    text[bytes.size()] = 0;
+    kx4860::writeResultText(code, text);
     return 0;
 }

@@ -1,0 +1,121 @@
+#include "Instance.h"
+
+#include "Framing.h"
+#include "OknoDLL.h"
+#include "Tick.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace qlan {
+
+TData::TData()
+{
+    moduleType.fill(' ');
+    moduleVersion.fill(' ');
+}
+
+TData::~TData() = default;
+
+void processHostEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+namespace {
+
+// Handles every datagram waiting at the endpoint.
+void drainEndpoint(TData &data)
+{
+    while (auto datagram = data.endpoint.receive())
+        NMUDP1DataReceived(data, *datagram);
+}
+
+// Sends the datagram and waits for the reply; the result code, or 0 with
+// the reply in `reply`.
+int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply)
+{
+    const auto address = resolveHost(data.host, processHostEvents);
+    // A late reply that is already here must not answer this request.
+    drainEndpoint(data);
+    data.replyFlag = false;
+    if (!address) {
+        data.udpWait = 0;
+        return kNetworkError;
+    }
+    data.moduleAddress = *address;
+    if (!data.endpoint.send(*address, uint16_t(data.port), datagram)) {
+        data.udpWait = 0;
+        return kNetworkError;
+    }
+
+    processHostEvents();
+    const uint32_t t0 = tickCount();
+    uint32_t elapsed = 0;
+    do {
+        processHostEvents();
+        // Wakes as soon as a datagram arrives, else after a millisecond.
+        if (data.endpoint.waitReadable(1))
+            drainEndpoint(data);
+        elapsed = tickCount() - t0;
+    } while (elapsed < data.replyTimeout && !data.replyFlag);
+    data.udpWait = elapsed;
+
+    const bool replied = data.replyFlag;
+    data.replyFlag = false;
+    if (!replied)
+        return kNoReply;
+    reply = data.received;
+    return 0;
+}
+
+} // namespace
+
+void NMUDP1DataReceived(TData &data, const Datagram &datagram)
+{
+    if (datagram.sender.s_addr != data.moduleAddress.s_addr)
+        return;
+    data.received = datagram.bytes;
+    data.replyFlag = true;
+}
+
+void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &status, int32_t &result)
+{
+    std::copy_n(request, KX_ARRAY_SIZE, data.lastRequest.begin());
+    std::fill_n(response, KX_ARRAY_SIZE, 0);
+    status = 0;
+    data.lastStatus = 0;
+
+    RequestBytes bytes;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(request[i]);
+    const uint32_t start = tickCount();
+    const std::string text = requestText(bytes);
+
+    std::string reply;
+    int32_t code = sendAndWait(data, requestDatagram(bytes), reply);
+    if (code == 0) {
+        const ReplyCheck check = checkReply(text, reply, replyDataCount(bytes[1]));
+        code = check.result;
+        if (code == 0) {
+            const uint32_t t1 = tickCount();
+            data.duration = uint16_t(std::min<uint32_t>(t1 - start, 65535));
+            data.repetitionCount = 0;
+            data.timeStamp = t1;
+            status = check.status;
+            std::copy_n(check.data.begin(), check.count, response);
+        }
+    }
+    result = code;
+
+    data.lastStatus = uint32_t(status);
+    data.lastResult = uint32_t(result);
+    std::copy_n(request, KX_ARRAY_SIZE, data.lastRequest.begin());
+    std::copy_n(response, KX_ARRAY_SIZE, data.lastResponse.begin());
+    if (data.window)
+        data.window->RefreshWindow();
+    ++data.counter;
+}
+
+} // namespace qlan

@@ -1,0 +1,145 @@
+// The seven entry points of QLAN.
+#include "QLAN.h"
+
+#include "Instance.h"
+#include "OknoDLL.h"
+#include "kx4860/ResultTexts.h"
+
+#include <QApplication>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+using qlan::TData;
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kWrongBaud = 1;
+constexpr int32_t kNoMemory = 10;
+constexpr int32_t kInvalidHandle = 11;
+constexpr int32_t kNetworkError = 13;
+constexpr int32_t kWrongParameters = 14;
+
+constexpr uint32_t kMaxTimeoutSetting = 10000;
+constexpr uint32_t kMaxRepetitions = 15;
+constexpr intptr_t kShowWindowBit = 256;
+constexpr int32_t kVersion = 201;
+
+TData *instance(KxHandle handle)
+{
+    return reinterpret_cast<TData *>(handle);
+}
+
+// Widgets only where the host has a Qt application, and on its thread.
+bool hostHasWidgets()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+extern "C" {
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version)
+{
+    *version = kVersion;
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr_t *init)
+{
+    if (!handle || *handle != 0)
+        return kInvalidHandle;
+    std::unique_ptr<TData> data(new (std::nothrow) TData);
+    if (!data) {
+        *handle = 0;
+        return kNoMemory;
+    }
+    std::copy_n(init, KX_INIT_BLOCK_SIZE, data->init.begin());
+    const char *host = reinterpret_cast<const char *>(init[0]);
+    if (!host || *host == '\0') {
+        *handle = 0;
+        return kWrongParameters;
+    }
+    data->host = host;
+    data->port = int32_t(init[1]);
+    data->replyTimeout = uint32_t(init[2]);
+
+    if (!data->endpoint.open()) {
+        *handle = 0;
+        return kNetworkError;
+    }
+    if (hostHasWidgets())
+        data->window = std::make_unique<qlan::TForm1>(*data);
+    data->received.clear();
+    data->replyFlag = false;
+    QThread::msleep(10);
+    if (data->window && (init[15] & kShowWindowBit))
+        data->window->show();
+    *handle = reinterpret_cast<KxHandle>(data.release());
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_SetConfig(KxHandle handle, uint32_t baud, uint32_t timeout,
+                                                       uint32_t repetitions)
+{
+    TData *data = instance(handle);
+    if (!data)
+        return kInvalidHandle;
+    timeout = std::min(timeout, kMaxTimeoutSetting);
+    repetitions = std::min(repetitions, kMaxRepetitions);
+    constexpr uint32_t rates[] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    if (std::find(std::begin(rates), std::end(rates), baud) == std::end(rates))
+        return kWrongBaud;
+    if (data->window)
+        data->window->ShowSettings(baud, timeout, repetitions);
+    data->baud = baud;
+    data->timeoutSetting = timeout;
+    data->repetitions = repetitions;
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_GetConfig(KxHandle handle, int32_t *baud, int32_t *timeout,
+                                                       int32_t *repetitions)
+{
+    const TData *data = instance(handle);
+    if (!data)
+        return kInvalidHandle;
+    if (baud)
+        *baud = int32_t(data->baud);
+    if (timeout)
+        *timeout = int32_t(data->timeoutSetting);
+    if (repetitions)
+        *repetitions = int32_t(data->repetitions);
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Send(KxHandle handle, const int32_t *request, int32_t *response,
+                                                  int32_t *status, int32_t *result)
+{
+    TData *data = instance(handle);
+    if (!data)
+        return kInvalidHandle;
+    qlan::Exchange(*data, request, response, *status, *result);
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Done(KxHandle *handle)
+{
+    if (*handle == 0)
+        return kInvalidHandle;
+    delete instance(*handle); // the window and the endpoint with it
+    *handle = 0;
+    return kOk;
+}
+
+KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Error(int32_t code, int32_t *text)
+{
+    kx4860::writeResultText(code, text);
+    return kOk;
+}
+
+} // extern "C"

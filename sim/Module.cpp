@@ -1,0 +1,143 @@
+#include "Module.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr std::string_view kTag = "[VERUD]";
+constexpr char kUpper[] = "0123456789ABCDEF";
+constexpr char kLower[] = "0123456789abcdef";
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string hex(uint8_t value, bool lower = false)
+{
+    const char *digits = lower ? kLower : kUpper;
+    return {digits[value >> 4], digits[value & 0xF]};
+}
+
+uint8_t checksum(std::string_view characters)
+{
+    unsigned sum = 0;
+    for (char c : characters)
+        sum += uint8_t(c);
+    return uint8_t(-sum);
+}
+
+} // namespace
+
+std::optional<std::array<uint8_t, 8>> parseRequest(std::string_view request)
+{
+    constexpr size_t digits = 16;
+    if (request.size() < kTag.size() + digits + 2 || request.substr(0, kTag.size()) != kTag)
+        return std::nullopt;
+    std::array<uint8_t, 8> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexValue(request[kTag.size() + 2 * i]);
+        const int low = hexValue(request[kTag.size() + 2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = uint8_t(high * 16 + low);
+    }
+    if (request.substr(kTag.size() + digits, 2) != hex(checksum(request.substr(kTag.size(), digits))))
+        return std::nullopt;
+    return bytes;
+}
+
+Module::Module()
+{
+    const auto setGroup = [this](int first, std::array<uint8_t, 4> values) {
+        std::copy(values.begin(), values.end(), registers_.begin() + first);
+    };
+    setGroup(reg::kIp, {192, 168, 0, 99});
+    setGroup(reg::kMask, {255, 255, 255, 0});
+    setGroup(reg::kGateway, {192, 168, 0, 123});
+    registers_[reg::kPortLow] = 5000 & 0xFF;
+    registers_[reg::kPortHigh] = 5000 >> 8;
+    registers_[reg::kTimeout] = 10;
+    registers_[reg::kBaudIndex] = 4;
+    registers_[reg::kAddress] = 1;
+    address_ = registers_[reg::kAddress];
+}
+
+std::optional<std::string> Module::handle(std::string_view request)
+{
+    const auto bytes = parseRequest(request);
+    if (!bytes || (*bytes)[0] != address_ || faults.drop)
+        return std::nullopt;
+    const uint8_t command = (*bytes)[1];
+    const uint8_t subIndex = (*bytes)[2];
+    const uint8_t registerIndex = (*bytes)[4]; // data byte 2; byte 3 repeats it
+    const uint8_t value = (*bytes)[6];         // data byte 4; byte 5 repeats it
+    const bool touchesRegister = command == cmd::kRead || command == cmd::kWrite;
+    if (touchesRegister && faults.failFrom >= 0 && registerIndex >= faults.failFrom)
+        return std::nullopt;
+
+    uint8_t status = 0;
+    std::array<uint8_t, 16> data{};
+    size_t count = 4;
+    switch (command) {
+    case cmd::kIdentify: {
+        const std::string_view text = subIndex == 0   ? kTypeName.substr(0, 4)
+                                      : subIndex == 1 ? kTypeName.substr(4, 4)
+                                      : subIndex == 2 ? kVersion
+                                                      : std::string_view();
+        for (size_t i = 0; i < text.size(); ++i)
+            data[i] = uint8_t(text[i]);
+        status = text.empty() ? 1 : 0;
+        break;
+    }
+    case cmd::kWrite:
+        if (registerIndex != faults.ignoreWritesTo)
+            registers_[registerIndex] = value;
+        [[fallthrough]];
+    case cmd::kRead:
+        data = {registerIndex, registerIndex, registers_[registerIndex], 0};
+        break;
+    case cmd::kRestart:
+        if (subIndex == cmd::kRestartSubIndex)
+            address_ = registers_[reg::kAddress];
+        break;
+    case cmd::kReadSixteen:
+        count = 16;
+        for (size_t i = 0; i < count; ++i)
+            data[i] = registers_[i];
+        break;
+    default:
+        status = 1; // unknown command
+    }
+    if (faults.sixteenBytes)
+        count = 16;
+    return reply({(*bytes)[0], command, subIndex}, status, data, count);
+}
+
+std::string Module::reply(const std::array<uint8_t, 3> &echo, uint8_t status, const std::array<uint8_t, 16> &data,
+                          size_t count) const
+{
+    std::string text(kTag);
+    text += hex(echo[0]) + hex(echo[1]) + hex(uint8_t(echo[2] + (faults.wrongEcho ? 1 : 0)));
+    const bool lowerData = faults.letterCase != Faults::Case::Upper;
+    text += hex(status, lowerData);
+    for (size_t i = 0; i < count; ++i)
+        text += faults.nonHex && i == 0 ? std::string("G1") : hex(data[i], lowerData);
+    const uint8_t sum = uint8_t(checksum(std::string_view(text).substr(kTag.size())) + (faults.badChecksum ? 1 : 0));
+    text += hex(sum, faults.letterCase == Faults::Case::LowerAll);
+    if (faults.replyLength >= 0)
+        text.resize(std::min(text.size(), size_t(faults.replyLength)));
+    else
+        text += "\r\n";
+    return text;
+}
+
+} // namespace sim

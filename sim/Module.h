@@ -1,0 +1,81 @@
+// A software KX-4860 module: request text in, reply text out, registers kept.
+// No I/O here; the server around it carries the datagrams.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// Ways to misbehave, for tests. The defaults behave as a sound module.
+struct Faults {
+    enum class Case { Upper, LowerData, LowerAll };
+
+    bool drop = false;         // no reply at all
+    int delayMs = 0;           // reply this much later
+    bool wrongEcho = false;    // sub-index of the echo off by one
+    bool badChecksum = false;  // checksum off by one
+    Case letterCase = Case::Upper; // lower-case hexadecimal in data, or everywhere
+    bool nonHex = false;       // first data byte "G1", checksum matching
+    bool sixteenBytes = false; // sixteen data bytes whatever the command
+    int ignoreWritesTo = -1;   // register whose writes are not kept
+    int failFrom = -1;         // no reply for registers from this one on
+    int replyLength = -1;      // cut the reply to this many bytes; -1: CR LF after the checksum
+    std::string strayFrom;     // the server first sends a bogus reply from this address
+};
+
+namespace reg {
+inline constexpr int kIp = 0;
+inline constexpr int kMask = 4;
+inline constexpr int kGateway = 8;
+inline constexpr int kPortLow = 32;
+inline constexpr int kPortHigh = 33;
+inline constexpr int kTimeout = 48;
+inline constexpr int kBaudIndex = 62;
+inline constexpr int kAddress = 63;
+} // namespace reg
+
+namespace cmd {
+inline constexpr uint8_t kRestart = 101;
+inline constexpr uint8_t kRestartSubIndex = 251;
+inline constexpr uint8_t kRead = 102;
+inline constexpr uint8_t kWrite = 103;
+inline constexpr uint8_t kIdentify = 200;
+inline constexpr uint8_t kReadSixteen = 202;
+} // namespace cmd
+
+inline constexpr std::string_view kTypeName = "KX-4860 ";
+inline constexpr std::string_view kVersion = "2.01";
+
+class Module {
+public:
+    Module();
+
+    // The reply datagram, or none when the module stays silent: for a
+    // request that is not well-formed, for another module address, or by a
+    // fault.
+    std::optional<std::string> handle(std::string_view request);
+
+    uint8_t registerValue(int index) const { return registers_.at(size_t(index)); }
+    void setRegister(int index, uint8_t value) { registers_.at(size_t(index)) = value; }
+    // The address the module answers to; a new one takes effect at restart.
+    uint8_t address() const { return address_; }
+
+    Faults faults;
+
+private:
+    std::string reply(const std::array<uint8_t, 3> &echo, uint8_t status, const std::array<uint8_t, 16> &data,
+                      size_t count) const;
+
+    std::array<uint8_t, 256> registers_{};
+    uint8_t address_;
+};
+
+// The eight request bytes of a well-formed request: the tag, sixteen
+// hexadecimal digits and their checksum.
+std::optional<std::array<uint8_t, 8>> parseRequest(std::string_view request);
+
+} // namespace sim

@@ -1,0 +1,70 @@
+// The UDP side of the software module: answers each request datagram to the
+// address and port it came from. Runs on a thread of its own, or in the
+// caller's thread until asked to stop.
+#pragma once
+
+#include "Module.h"
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+class Server {
+public:
+    // Binds to the address and port (0: one the system chooses); raises
+    // std::runtime_error when it cannot.
+    Server(const std::string &bindAddress, uint16_t port);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    uint16_t port() const { return port_; }
+    // Serves until stop(), or until *interrupted becomes true (checked
+    // whenever a signal ends the wait).
+    void run(const std::atomic<bool> *interrupted = nullptr);
+    void start(); // run() on a thread of its own
+    void stop();
+
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    void setFaults(const Faults &faults);
+    uint8_t registerValue(int index) const;
+    void setRegister(int index, uint8_t value);
+    uint8_t address() const;
+    // Datagrams received, and replies sent (strays not counted).
+    uint64_t requests() const { return requests_; }
+    uint64_t replies() const { return replies_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        Clock::time_point due;
+        std::string reply;
+        sockaddr_in to;
+    };
+
+    void serve(const std::string &request, const sockaddr_in &from);
+    void sendStray(const std::string &fromAddress, const std::string &reply, const sockaddr_in &to);
+    // Sends the replies whose time has come; ms until the next one, or -1.
+    int sendDue();
+
+    int fd_ = -1;
+    int wake_[2] = {-1, -1}; // stop() writes here to end the wait at once
+    uint16_t port_ = 0;
+    bool verbose_ = false;
+    mutable std::mutex mutex_;
+    Module module_;
+    std::vector<Pending> pending_;
+    std::atomic<uint64_t> requests_{0};
+    std::atomic<uint64_t> replies_{0};
+    std::thread thread_;
+};
+
+} // namespace sim

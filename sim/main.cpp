@@ -1,0 +1,123 @@
+// kx4860-sim: a software KX-4860 module on UDP, for trying the program and
+// the driver library without hardware.
+#include "Server.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void onSignal(int)
+{
+    interrupted = true;
+}
+
+const char kUsage[] =
+    "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [faults]\n"
+    "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
+    "  --port PORT            UDP port, 0 for any free one (5000)\n"
+    "  --verbose              print each request and reply on one line\n"
+    "faults, for tests:\n"
+    "  --drop                 never reply\n"
+    "  --delay MS             reply MS milliseconds late\n"
+    "  --wrong-echo           echo another sub-index\n"
+    "  --bad-checksum         reply with a wrong checksum\n"
+    "  --lower-case           lower-case hexadecimal, checksum included\n"
+    "  --lower-case-data      lower-case hexadecimal in status and data only\n"
+    "  --non-hex              a data byte that is not hexadecimal\n"
+    "  --sixteen              sixteen data bytes in every reply\n"
+    "  --reply-length N       cut every reply to N bytes\n"
+    "  --ignore-writes-to R   do not keep writes to register R\n"
+    "  --fail-from R          no reply for registers R and above\n"
+    "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n";
+
+int number(const char *text, long low, long high)
+{
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < low || value > high)
+        throw std::invalid_argument(std::string("not a number in range: ") + text);
+    return int(value);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string bind = "127.0.0.1";
+    uint16_t port = 5000;
+    bool verbose = false;
+    sim::Faults faults;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const auto value = [&]() -> const char * {
+                if (i + 1 >= argc)
+                    throw std::invalid_argument(arg + " needs a value");
+                return argv[++i];
+            };
+            if (arg == "--bind")
+                bind = value();
+            else if (arg == "--port")
+                port = uint16_t(number(value(), 0, 65535));
+            else if (arg == "--verbose")
+                verbose = true;
+            else if (arg == "--drop")
+                faults.drop = true;
+            else if (arg == "--delay")
+                faults.delayMs = number(value(), 0, 600000);
+            else if (arg == "--wrong-echo")
+                faults.wrongEcho = true;
+            else if (arg == "--bad-checksum")
+                faults.badChecksum = true;
+            else if (arg == "--lower-case")
+                faults.letterCase = sim::Faults::Case::LowerAll;
+            else if (arg == "--lower-case-data")
+                faults.letterCase = sim::Faults::Case::LowerData;
+            else if (arg == "--non-hex")
+                faults.nonHex = true;
+            else if (arg == "--sixteen")
+                faults.sixteenBytes = true;
+            else if (arg == "--reply-length")
+                faults.replyLength = number(value(), 0, 65535);
+            else if (arg == "--ignore-writes-to")
+                faults.ignoreWritesTo = number(value(), 0, 255);
+            else if (arg == "--fail-from")
+                faults.failFrom = number(value(), 0, 255);
+            else if (arg == "--stray-from")
+                faults.strayFrom = value();
+            else if (arg == "--help" || arg == "-h") {
+                std::fputs(kUsage, stdout);
+                return 0;
+            } else
+                throw std::invalid_argument("unknown option " + arg);
+        }
+    } catch (const std::invalid_argument &error) {
+        std::fprintf(stderr, "kx4860-sim: %s\n%s", error.what(), kUsage);
+        return 2;
+    }
+
+    try {
+        sim::Server server(bind, port);
+        server.setVerbose(verbose);
+        server.setFaults(faults);
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        std::printf("kx4860-sim listening on %s:%u\n", bind.c_str(), unsigned(server.port()));
+        std::fflush(stdout);
+        server.run(&interrupted);
+    } catch (const std::runtime_error &error) {
+        std::fprintf(stderr, "kx4860-sim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

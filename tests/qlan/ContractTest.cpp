@@ -1,0 +1,212 @@
+// The seven entry points of QLAN as a host sees them.
+#include "../support/QlanFixture.h"
+#include "Instance.h"
+#include "OknoDLL.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+qlan::TData &record(KxHandle handle)
+{
+    return *reinterpret_cast<qlan::TData *>(handle);
+}
+
+TEST(QlanContract, VersionIs201)
+{
+    int32_t version = -5;
+    EXPECT_EQ(QLAN_Version(&version), 0);
+    EXPECT_EQ(version, 201);
+}
+
+TEST(QlanContract, InitRefusesAHandleVariableInUse)
+{
+    LoopbackModule module;
+    QlanInstance first("127.0.0.1", module.server.port());
+    ASSERT_EQ(first.initResult, 0);
+    KxHandle handle = first.handle;
+    EXPECT_EQ(QLAN_Init(&handle, first.init.data()), 11);
+    EXPECT_EQ(handle, first.handle);
+    EXPECT_EQ(QLAN_Init(nullptr, first.init.data()), 11);
+    EXPECT_EQ(first.send({1, 102, 0, 0, 63, 63, 0, 0}).result, 0) << "the existing instance still works";
+}
+
+TEST(QlanContract, InitWantsAHostText)
+{
+    for (const char *host : {static_cast<const char *>(nullptr), ""}) {
+        std::array<intptr_t, KX_INIT_BLOCK_SIZE> init{};
+        init[0] = reinterpret_cast<intptr_t>(host);
+        init[1] = 5000;
+        KxHandle handle = 0;
+        EXPECT_EQ(QLAN_Init(&handle, init.data()), 14);
+        EXPECT_EQ(handle, 0u);
+    }
+}
+
+TEST(QlanContract, InitCopiesTheBlockAndTheText)
+{
+    QlanInstance instance("127.0.0.1", 5000, 250);
+    ASSERT_EQ(instance.initResult, 0);
+    const auto init = instance.init;
+    instance.hostText.assign("10.0.0.1");
+    instance.init.fill(0);
+    const qlan::TData &data = record(instance.handle);
+    EXPECT_EQ(data.host, "127.0.0.1");
+    EXPECT_EQ(data.port, 5000);
+    EXPECT_EQ(data.replyTimeout, 250u);
+    EXPECT_TRUE(std::equal(init.begin(), init.end(), data.init.begin()));
+}
+
+TEST(QlanContract, NoSocketMeansThirteenAndNoHandle)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    // The lowest free descriptor: with the limit there, nothing new opens.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::string host = "127.0.0.1";
+    std::array<intptr_t, KX_INIT_BLOCK_SIZE> init{reinterpret_cast<intptr_t>(host.c_str()), 5000, 100};
+    KxHandle handle = 0;
+    const int32_t result = QLAN_Init(&handle, init.data());
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(result, 13);
+    EXPECT_EQ(handle, 0u);
+}
+
+struct ConfigCase {
+    uint32_t baud, timeout, repetitions;
+    int32_t result;
+    int32_t gotBaud, gotTimeout, gotRepetitions;
+};
+
+class QlanSetConfig : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(QlanSetConfig, ClampsOrRefuses)
+{
+    QlanInstance instance("127.0.0.1", 5000);
+    const ConfigCase &c = GetParam();
+    EXPECT_EQ(QLAN_SetConfig(instance.handle, c.baud, c.timeout, c.repetitions), c.result);
+    int32_t baud = 0, timeout = 0, repetitions = 0;
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, &baud, &timeout, &repetitions), 0);
+    EXPECT_EQ(baud, c.gotBaud);
+    EXPECT_EQ(timeout, c.gotTimeout);
+    EXPECT_EQ(repetitions, c.gotRepetitions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, QlanSetConfig,
+                         ::testing::Values(ConfigCase{9600, 10001, 99, 0, 9600, 10000, 15},
+                                           ConfigCase{600, uint32_t(-1), uint32_t(-1), 0, 600, 10000, 15},
+                                           ConfigCase{115200, 10000, 15, 0, 115200, 10000, 15},
+                                           ConfigCase{19200, 0, 0, 0, 19200, 0, 0},
+                                           ConfigCase{9601, 5, 5, 1, 9600, 10, 2},
+                                           ConfigCase{0, 5, 5, 1, 9600, 10, 2},
+                                           ConfigCase{uint32_t(-9600), 5, 5, 1, 9600, 10, 2}));
+
+TEST(QlanContract, NullHandlesAndPointers)
+{
+    EXPECT_EQ(QLAN_SetConfig(0, 9600, 10, 2), 11);
+    int32_t baud = -1;
+    EXPECT_EQ(QLAN_GetConfig(0, &baud, nullptr, nullptr), 11);
+    EXPECT_EQ(baud, -1);
+    QlanInstance instance("127.0.0.1", 5000);
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, &baud, nullptr), 0);
+    EXPECT_EQ(baud, 10) << "the time-out setting";
+
+    std::array<int32_t, KX_ARRAY_SIZE> request{1, 200}, response;
+    response.fill(-7);
+    int32_t status = -7, result = -7;
+    EXPECT_EQ(QLAN_Send(0, request.data(), response.data(), &status, &result), 11);
+    EXPECT_EQ(status, -7);
+    EXPECT_EQ(result, -7);
+    EXPECT_TRUE(std::all_of(response.begin(), response.end(), [](int32_t v) { return v == -7; }));
+}
+
+TEST(QlanContract, DoneTwice)
+{
+    KxHandle handle = 0;
+    EXPECT_EQ(QLAN_Done(&handle), 11);
+    QlanInstance instance("127.0.0.1", 5000);
+    EXPECT_EQ(QLAN_Done(&instance.handle), 0);
+    EXPECT_EQ(instance.handle, 0u);
+    EXPECT_EQ(QLAN_Done(&instance.handle), 11);
+}
+
+QString errorText(int32_t code, std::array<int32_t, KX_ARRAY_SIZE> *raw = nullptr)
+{
+    std::array<int32_t, KX_ARRAY_SIZE> codes;
+    codes.fill(-1);
+    EXPECT_EQ(QLAN_Error(code, codes.data()), 0);
+    QByteArray bytes;
+    for (int32_t c : codes) {
+        if (c == 0)
+            break;
+        EXPECT_GE(c, 1);
+        EXPECT_LE(c, 255);
+        bytes += char(c);
+    }
+    if (raw)
+        *raw = codes;
+    return QStringDecoder("windows-1250")(bytes);
+}
+
+TEST(QlanContract, ErrorTexts)
+{
+    const char *texts[] = {"V pořádku",
+                           "Chybná komunikační rychlost",
+                           "Rozdílné timeouty nebo rychlosti linek",
+                           "Chyba při vysílání zprávy",
+                           "Timeout - nepřišla žádná odpověď",
+                           "Timeout - nepřišla správná odpověď",
+                           "Odpověď přerušena",
+                           "Chyba parity odpovědi",
+                           "Chybná hlavička odpovědi",
+                           "Chyba kontrolního součtu odpovědi",
+                           "Nelze vytvořit datovou strukturu knihovny",
+                           "Neplatný handle zařízení",
+                           "Chyba spojení s modulem KX-4860",
+                           "Chyba přístupu na síť",
+                           "Chyba inicializačních parametrů"};
+    for (int32_t code = 0; code < 15; ++code)
+        EXPECT_EQ(errorText(code), QString::fromUtf8(texts[code])) << code;
+    for (int32_t code : {15, -1, 100, INT32_MIN})
+        EXPECT_EQ(errorText(code), QStringLiteral("Neznámý chybový kód")) << code;
+
+    std::array<int32_t, KX_ARRAY_SIZE> raw;
+    errorText(0, &raw);
+    const std::array<int32_t, 10> expected = {'V', ' ', 'p', 'o', 248, 225, 'd', 'k', 'u', 0};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), raw.begin()));
+    EXPECT_EQ(raw[10], -1) << "nothing written past the end";
+}
+
+TEST(QlanContract, TwoInstancesAreIndependent)
+{
+    LoopbackModule module;
+    QlanInstance a("127.0.0.1", module.server.port());
+    QlanInstance b("127.0.0.1", module.server.port());
+    ASSERT_EQ(a.initResult, 0);
+    ASSERT_EQ(b.initResult, 0);
+    EXPECT_NE(a.handle, b.handle);
+    EXPECT_NE(record(a.handle).window.get(), record(b.handle).window.get());
+    ASSERT_EQ(QLAN_SetConfig(a.handle, 1200, 1, 1), 0);
+    EXPECT_EQ(a.send({1, 200, 0}).result, 0);
+    EXPECT_EQ(a.send({1, 200, 1}).result, 0);
+    EXPECT_EQ(b.send({1, 200, 2}).result, 0);
+    EXPECT_EQ(record(a.handle).counter, 2u);
+    EXPECT_EQ(record(b.handle).counter, 1u);
+    int32_t baud = 0;
+    QLAN_GetConfig(b.handle, &baud, nullptr, nullptr);
+    EXPECT_EQ(baud, 9600);
+    QLAN_Done(&a.handle);
+    EXPECT_EQ(b.send({1, 200, 0}).result, 0) << "b outlives a";
+}
+
+} // namespace
