@@ -44,6 +44,7 @@ TForm1::TForm1(const TData &data)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , data_(data)
+    , host_(QStringDecoder("windows-1250")(QByteArrayView(data.host)))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" QLAN"));
@@ -60,6 +61,7 @@ TForm1::TForm1(const TData &data)
     version->setText(QStringLiteral("2.00"));
     Label4 = addPair("Label3", QStringLiteral("Parametry"), 16, 48, "Label4", 80);
     Label34 = addPair("Label33", QStringLiteral("IP adresa"), 16, 64, "Label34", 80);
+
     Label16 = addPair("Label15", QStringLiteral("Čas UDP"), 16, 112, "Label16", 80);
     Label18 = addPair("Label17", QStringLiteral("Vyslaná zpráva (hex)"), 16, 144, "Label18", 128);
     Label20 = addPair("Label19", QStringLiteral("Přijatá zpráva (hex)"), 16, 160, "Label20", 128);
@@ -96,7 +98,7 @@ void TForm1::RefreshWindow()
     Label4->setText(joined(data_.init, data_.init.size(), [](int64_t v) {
         return QString::number(uint64_t(uintptr_t(v)));
     }));
-    Label34->setText(QStringDecoder("windows-1250")(QByteArrayView(data_.host)));
+    Label34->setText(host_);
     Label16->setText(decimal(data_.udpWait));
     Label18->setText(joined(data_.lastRequest, 8, hex));
     Label20->setText(joined(data_.lastResponse, 16, hex));

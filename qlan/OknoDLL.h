@@ -27,6 +27,7 @@ private:
                     int valueX);
 
     const TData &data_;
+    const QString host_; // fixed from Init on
     QLabel *Label4, *Label34, *Label16, *Label18, *Label20, *Label22, *Label26, *Label28;
     QLabel *Label6, *Label8, *Label10, *Label12, *Label14, *Label24, *Label32, *Label30;
 };
