@@ -112,6 +112,12 @@ int main(int argc, char **argv)
         action.sa_handler = onSignal;
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
+        // A parent may hand them down blocked.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        sigprocmask(SIG_UNBLOCK, &signals, nullptr);
         std::printf("kx4860-sim listening on %s:%u\n", bind.c_str(), unsigned(server.port()));
         std::fflush(stdout);
         server.run(&interrupted);
