@@ -51,14 +51,16 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
     }
 
     processHostEvents();
-    const uint32_t t0 = tickCount();
+    // Measured from a precise start, so that the wait is never shorter than
+    // the time-out by the part of a millisecond a tick would lose.
+    const auto t0 = std::chrono::steady_clock::now();
     uint32_t elapsed = 0;
     do {
         processHostEvents();
         // Wakes as soon as a datagram arrives, else after a millisecond.
         if (data.endpoint.waitReadable(1))
             drainEndpoint(data);
-        elapsed = tickCount() - t0;
+        elapsed = millisecondsSince(t0);
     } while (elapsed < data.replyTimeout && !data.replyFlag);
     data.udpWait = elapsed;
 
@@ -90,7 +92,7 @@ void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &s
     RequestBytes bytes;
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(request[i]);
-    const uint32_t start = tickCount();
+    const auto start = std::chrono::steady_clock::now();
     const std::string text = requestText(bytes);
 
     std::string reply;
@@ -99,10 +101,9 @@ void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &s
         const ReplyCheck check = checkReply(text, reply, replyDataCount(bytes[1]));
         code = check.result;
         if (code == 0) {
-            const uint32_t t1 = tickCount();
-            data.duration = uint16_t(std::min<uint32_t>(t1 - start, 65535));
+            data.duration = uint16_t(std::min<uint32_t>(millisecondsSince(start), 65535));
             data.repetitionCount = 0;
-            data.timeStamp = t1;
+            data.timeStamp = tickCount();
             status = check.status;
             std::copy_n(check.data.begin(), check.count, response);
         }

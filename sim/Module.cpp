@@ -74,19 +74,27 @@ Module::Module()
 std::optional<std::string> Module::handle(std::string_view request)
 {
     const auto bytes = parseRequest(request);
-    if (!bytes || (*bytes)[0] != address_ || faults.drop)
+    if (!bytes)
         return std::nullopt;
-    const uint8_t command = (*bytes)[1];
-    const uint8_t subIndex = (*bytes)[2];
-    const uint8_t registerIndex = (*bytes)[4]; // data byte 2; byte 3 repeats it
-    const uint8_t value = (*bytes)[6];         // data byte 4; byte 5 repeats it
+    const auto result = answer(*bytes);
+    if (!result)
+        return std::nullopt;
+    return reply(*bytes, *result);
+}
+
+std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
+{
+    if (request[0] != address_ || faults.drop)
+        return std::nullopt;
+    const uint8_t command = request[1];
+    const uint8_t subIndex = request[2];
+    const uint8_t registerIndex = request[4]; // data byte 2; byte 3 repeats it
+    const uint8_t value = request[6];         // data byte 4; byte 5 repeats it
     const bool touchesRegister = command == cmd::kRead || command == cmd::kWrite;
     if (touchesRegister && faults.failFrom >= 0 && registerIndex >= faults.failFrom)
         return std::nullopt;
 
-    uint8_t status = 0;
-    std::array<uint8_t, 16> data{};
-    size_t count = 4;
+    Answer result;
     switch (command) {
     case cmd::kIdentify: {
         const std::string_view text = subIndex == 0   ? kTypeName.substr(0, 4)
@@ -94,8 +102,8 @@ std::optional<std::string> Module::handle(std::string_view request)
                                       : subIndex == 2 ? kVersion
                                                       : std::string_view();
         for (size_t i = 0; i < text.size(); ++i)
-            data[i] = uint8_t(text[i]);
-        status = text.empty() ? 1 : 0;
+            result.data[i] = uint8_t(text[i]);
+        result.status = text.empty() ? 1 : 0;
         break;
     }
     case cmd::kWrite:
@@ -103,34 +111,32 @@ std::optional<std::string> Module::handle(std::string_view request)
             registers_[registerIndex] = value;
         [[fallthrough]];
     case cmd::kRead:
-        data = {registerIndex, registerIndex, registers_[registerIndex], 0};
+        result.data = {registerIndex, registerIndex, registers_[registerIndex], 0};
         break;
     case cmd::kRestart:
         if (subIndex == cmd::kRestartSubIndex)
             address_ = registers_[reg::kAddress];
         break;
     case cmd::kReadSixteen:
-        count = 16;
-        for (size_t i = 0; i < count; ++i)
-            data[i] = registers_[i];
+        result.count = 16;
+        for (size_t i = 0; i < result.count; ++i)
+            result.data[i] = registers_[i];
         break;
     default:
-        status = 1; // unknown command
+        result.status = 1; // unknown command
     }
-    if (faults.sixteenBytes)
-        count = 16;
-    return reply({(*bytes)[0], command, subIndex}, status, data, count);
+    return result;
 }
 
-std::string Module::reply(const std::array<uint8_t, 3> &echo, uint8_t status, const std::array<uint8_t, 16> &data,
-                          size_t count) const
+std::string Module::reply(const std::array<uint8_t, 8> &request, const Answer &answer) const
 {
     std::string text(kTag);
-    text += hex(echo[0]) + hex(echo[1]) + hex(uint8_t(echo[2] + (faults.wrongEcho ? 1 : 0)));
+    text += hex(request[0]) + hex(request[1]) + hex(uint8_t(request[2] + (faults.wrongEcho ? 1 : 0)));
     const bool lowerData = faults.letterCase != Faults::Case::Upper;
-    text += hex(status, lowerData);
+    text += hex(answer.status, lowerData);
+    const size_t count = faults.sixteenBytes ? 16 : answer.count;
     for (size_t i = 0; i < count; ++i)
-        text += faults.nonHex && i == 0 ? std::string("G1") : hex(data[i], lowerData);
+        text += faults.nonHex && i == 0 ? std::string("G1") : hex(answer.data[i], lowerData);
     const uint8_t sum = uint8_t(checksum(std::string_view(text).substr(kTag.size())) + (faults.badChecksum ? 1 : 0));
     text += hex(sum, faults.letterCase == Faults::Case::LowerAll);
     if (faults.replyLength >= 0)

@@ -50,9 +50,20 @@ inline constexpr uint8_t kReadSixteen = 202;
 inline constexpr std::string_view kTypeName = "KX-4860 ";
 inline constexpr std::string_view kVersion = "2.01";
 
+// What the module answers to eight request bytes.
+struct Answer {
+    uint8_t status = 0; // the module's status register
+    std::array<uint8_t, 16> data{};
+    size_t count = 4; // data bytes: 16 for command 202
+};
+
 class Module {
 public:
     Module();
+
+    // The answer to a request's bytes, or none when the module stays silent
+    // (another address, or a fault). Faults of the text form do not apply.
+    std::optional<Answer> answer(const std::array<uint8_t, 8> &request);
 
     // The reply datagram, or none when the module stays silent: for a
     // request that is not well-formed, for another module address, or by a
@@ -67,8 +78,7 @@ public:
     Faults faults;
 
 private:
-    std::string reply(const std::array<uint8_t, 3> &echo, uint8_t status, const std::array<uint8_t, 16> &data,
-                      size_t count) const;
+    std::string reply(const std::array<uint8_t, 8> &request, const Answer &answer) const;
 
     std::array<uint8_t, 256> registers_{};
     uint8_t address_;

@@ -84,25 +84,28 @@ void Server::start()
     thread_ = std::thread([this] { run(); });
 }
 
-void Server::stop()
+void Server::wake() const
 {
     const char byte = 1;
     if (::write(wake_[1], &byte, 1) < 0) {
         // The pipe is full, so a wake-up is already waiting.
     }
+}
+
+void Server::stop()
+{
+    wake();
     if (thread_.joinable())
         thread_.join();
 }
 
-void Server::run(const std::atomic<bool> *interrupted)
+void Server::run()
 {
     char buffer[65536];
     for (;;) {
         pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         const int ready = ::poll(entries, 2, sendDue());
         if (ready < 0 && errno != EINTR)
-            return;
-        if (interrupted && *interrupted)
             return;
         if (ready > 0 && (entries[1].revents & POLLIN))
             return;

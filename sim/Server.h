@@ -27,11 +27,12 @@ public:
     Server &operator=(const Server &) = delete;
 
     uint16_t port() const { return port_; }
-    // Serves until stop(), or until *interrupted becomes true (checked
-    // whenever a signal ends the wait).
-    void run(const std::atomic<bool> *interrupted = nullptr);
+    // Serves until stop() or wake().
+    void run();
     void start(); // run() on a thread of its own
     void stop();
+    // Ends run(); safe to call from a signal handler.
+    void wake() const;
 
     void setVerbose(bool verbose) { verbose_ = verbose; }
     void setFaults(const Faults &faults);

@@ -12,11 +12,12 @@
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<const sim::Server *> running{nullptr};
 
 void onSignal(int)
 {
-    interrupted = true;
+    if (const sim::Server *server = running.load())
+        server->wake();
 }
 
 const char kUsage[] =
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
         sim::Server server(bind, port);
         server.setVerbose(verbose);
         server.setFaults(faults);
+        running = &server;
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigaction(SIGINT, &action, nullptr);
@@ -120,7 +122,8 @@ int main(int argc, char **argv)
         sigprocmask(SIG_UNBLOCK, &signals, nullptr);
         std::printf("kx4860-sim listening on %s:%u\n", bind.c_str(), unsigned(server.port()));
         std::fflush(stdout);
-        server.run(&interrupted);
+        server.run();
+        running = nullptr;
     } catch (const std::runtime_error &error) {
         std::fprintf(stderr, "kx4860-sim: %s\n", error.what());
         return 1;

@@ -3,8 +3,10 @@
 // 2 init block), and optionally FAKE_OMIT_GETCONFIG or FAKE_DONE_RESULT.
 // It keeps the contract's codes and texts and records what it received.
 #include "FakeState.h"
+#include "Module.h"
 #include "kx4860/ResultTexts.h"
 
+#include <array>
 #include <cstring>
 
 #define FAKE_CAT2(a, b) a##_##b
@@ -18,7 +20,9 @@
 namespace {
 
 FakeState state;
+sim::Module module;
 int instance; // its address is the handle
+constexpr int32_t kNoReply = 12;
 
 bool validBaud(uint32_t baud)
 {
@@ -44,6 +48,11 @@ int32_t init(KxHandle *handle)
 extern "C" KX_DRIVER_EXPORT FakeState *Fake_State(void)
 {
     return &state;
+}
+
+extern "C" KX_DRIVER_EXPORT sim::Module *Fake_Module(void)
+{
+    return &module;
 }
 
 ENTRY(Version)(int32_t *version)
@@ -111,10 +120,22 @@ ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t 
     state.sendHandle = handle;
     std::memcpy(state.request, request, sizeof state.request);
     std::memset(response, 0, sizeof(int32_t) * KX_ARRAY_SIZE);
-    *result = state.replyResult;
-    *status = state.replyResult == 0 ? state.replyStatus : 0;
-    if (state.replyResult == 0)
-        std::memcpy(response, state.replyValues, sizeof state.replyValues);
+    if (state.scripted) {
+        *result = state.replyResult;
+        *status = state.replyResult == 0 ? state.replyStatus : 0;
+        if (state.replyResult == 0)
+            std::memcpy(response, state.replyValues, sizeof state.replyValues);
+        return state.sendReturn;
+    }
+    std::array<uint8_t, 8> bytes;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(request[i]);
+    const auto answer = module.answer(bytes);
+    *status = answer ? answer->status : 0;
+    *result = answer ? 0 : kNoReply;
+    if (answer)
+        for (size_t i = 0; i < answer->count; ++i)
+            response[i] = answer->data[i];
     return state.sendReturn;
 }
 

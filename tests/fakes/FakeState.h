@@ -17,14 +17,15 @@ struct FakeState {
     int32_t setConfigCalls;
     KxHandle setConfigHandle;
     uint32_t baud, timeout, repetitions;
-    // _Send
+    // _Send: a software module answers unless the test scripts the reply.
+    int32_t scripted;
     int32_t sendCalls;
     KxHandle sendHandle;
     int32_t request[KX_ARRAY_SIZE];
     int32_t sendReturn;          // the function's own result
-    int32_t replyStatus;         // status register out
-    int32_t replyResult;         // exchange result out
-    int32_t replyValues[4];
+    int32_t replyStatus;         // scripted: status register out
+    int32_t replyResult;         // scripted: exchange result out
+    int32_t replyValues[4];      // scripted
     // _Done
     int32_t doneCalls;
     KxHandle doneHandleIn;
@@ -35,6 +36,12 @@ struct FakeState {
     int32_t errorCode;
 };
 
+namespace sim {
+class Module;
+}
+
 extern "C" {
 typedef FakeState *(*FakeStateFn)(void);
+// The software module behind _Send, with its registers and faults.
+typedef sim::Module *(*FakeModuleFn)(void);
 }

@@ -254,6 +254,7 @@ protected:
     {
         ASSERT_EQ(DriverInit(3, handle, block), 0);
         state = fakeState("QUSB4860");
+        state->scripted = 1;
     }
     void TearDown() override
     {
