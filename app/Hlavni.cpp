@@ -1,13 +1,16 @@
 #include "Hlavni.h"
 
+#include "DialogSupport.h"
 #include "IniFile.h"
+#include "NastavAdr.h"
+#include "Pripojeni.h"
 #include "Qxxx860.h"
+#include "SitoveParam.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
 #include <new>
 
@@ -22,12 +25,9 @@ TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral(" KX-4860 (v.1.02) -  nastavení modulu"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
     resize(600, 400);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 
     QMenuBar *menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
@@ -107,26 +107,37 @@ void TForm1::RefreshStatusPanels()
     panels_[2]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->baudRate) + QStringLiteral("Bd"));
 }
 
+namespace {
+
+// A new dialog for each opening, shown modally, gone when it closes.
+template <typename Dialog>
+void openDialog(TForm1 *owner, kx::TData *data)
+{
+    Dialog dialog(owner);
+    dialog.SetData(data);
+    dialog.exec();
+}
+
+} // namespace
+
 void TForm1::Pipojen1Click()
 {
     if (!data_)
         return;
-    // The connection dialog opens here.
+    openDialog<TForm2>(this, data_.get());
     RefreshStatusPanels();
 }
 
 void TForm1::AdresaRychlost1Click()
 {
-    if (!data_)
-        return;
-    // The address and baud rate dialog opens here.
+    if (data_)
+        openDialog<TForm12>(this, data_.get());
 }
 
 void TForm1::NastavAIN1Click()
 {
-    if (!data_)
-        return;
-    // The network parameters dialog opens here.
+    if (data_)
+        openDialog<TForm5>(this, data_.get());
 }
 
 void TForm1::Konec2Click()

@@ -23,6 +23,7 @@ struct Faults {
     bool sixteenBytes = false; // sixteen data bytes whatever the command
     int ignoreWritesTo = -1;   // register whose writes are not kept
     int failFrom = -1;         // no reply for registers from this one on
+    int failAt = -1;           // no reply for this one register
     int replyLength = -1;      // cut the reply to this many bytes; -1: CR LF after the checksum
     std::string strayFrom;     // the server first sends a bogus reply from this address
 };

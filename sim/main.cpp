@@ -37,6 +37,7 @@ const char kUsage[] =
     "  --reply-length N       cut every reply to N bytes\n"
     "  --ignore-writes-to R   do not keep writes to register R\n"
     "  --fail-from R          no reply for registers R and above\n"
+    "  --fail-at R            no reply for register R\n"
     "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n";
 
 int number(const char *text, long low, long high)
@@ -92,6 +93,8 @@ int main(int argc, char **argv)
                 faults.ignoreWritesTo = number(value(), 0, 255);
             else if (arg == "--fail-from")
                 faults.failFrom = number(value(), 0, 255);
+            else if (arg == "--fail-at")
+                faults.failAt = number(value(), 0, 255);
             else if (arg == "--stray-from")
                 faults.strayFrom = value();
             else if (arg == "--help" || arg == "-h") {

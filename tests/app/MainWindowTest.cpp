@@ -2,11 +2,13 @@
 // and its settings file beside this test program.
 #include "../support/FakeProbe.h"
 #include "../support/SettingsFile.h"
+#include "../support/Windows.h"
 #include "Cp1250.h"
 #include "Hlavni.h"
 #include "Qxxx860.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -100,16 +102,40 @@ TEST_F(MainWindow, StartTextsStayWhenTheFileHoldsValues)
     EXPECT_EQ(form.data()->interfaceType, 5);
     EXPECT_EQ(form.data()->moduleAddress, 7);
 
+    const auto closeDialog = [](QWidget *dialog) { dialog->close(); };
+    whenModal(closeDialog);
     form.Pipojen1Click();
     EXPECT_EQ(panelTexts(form), (QStringList{" Modul  ", " Adresa  7", " Rychlost  19200Bd", ""}));
     form.data()->identification = QStringLiteral("KX-4860  v.1.00");
     form.data()->baudRate = 4000000000u;
+    whenModal(closeDialog);
     form.Pipojen1Click();
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.1.00"));
     EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  4000000000Bd"));
-    form.AdresaRychlost1Click();
-    form.NastavAIN1Click();
-    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  7"));
+}
+
+TEST_F(MainWindow, MenuOpensEachDialogOnTheRecord)
+{
+    TForm1 form;
+    const std::vector<std::pair<const char *, QString>> items = {
+        {"Pipojen1", QStringLiteral("Připojení modulu")},
+        {"AdresaRychlost1", QStringLiteral("Nastavení komunikační adresy a rychlosti")},
+        {"NastavAIN1", QStringLiteral("Síťové parametry")}};
+    for (const auto &[item, caption] : items) {
+        QString seen;
+        bool modal = false;
+        whenModal([&](QWidget *dialog) {
+            seen = dialog->windowTitle();
+            modal = dialog->isModal();
+            dialog->close();
+        });
+        form.findChild<QAction *>(QLatin1String(item))->trigger();
+        EXPECT_EQ(seen, caption);
+        EXPECT_TRUE(modal);
+    }
+    EXPECT_TRUE(form.findChildren<QDialog *>().isEmpty()) << "each dialog is gone when it closes";
+    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  0")) << "only the connection dialog refreshes";
+    form.close();
 }
 
 TEST_F(MainWindow, KonecAndTheCloseBoxBothSaveTheRecord)

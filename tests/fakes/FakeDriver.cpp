@@ -90,6 +90,8 @@ ENTRY(SetConfig)(KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repe
         return 11;
     if (!validBaud(baud))
         return 1;
+    if (state.setConfigResult != 0)
+        return state.setConfigResult;
     state.setConfigHandle = handle;
     state.baud = baud;
     state.timeout = timeout;
@@ -119,6 +121,8 @@ ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t 
         return 11;
     state.sendHandle = handle;
     std::memcpy(state.request, request, sizeof state.request);
+    if (size_t(state.sendCalls) <= std::size(state.log))
+        std::memcpy(state.log[state.sendCalls - 1], request, sizeof state.log[0]);
     std::memset(response, 0, sizeof(int32_t) * KX_ARRAY_SIZE);
     if (state.scripted) {
         *result = state.replyResult;

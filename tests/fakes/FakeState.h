@@ -17,11 +17,13 @@ struct FakeState {
     int32_t setConfigCalls;
     KxHandle setConfigHandle;
     uint32_t baud, timeout, repetitions;
+    int32_t setConfigResult;     // returned when not 0
     // _Send: a software module answers unless the test scripts the reply.
     int32_t scripted;
     int32_t sendCalls;
     KxHandle sendHandle;
     int32_t request[KX_ARRAY_SIZE];
+    int32_t log[512][8];         // the first eight entries of each request, in order
     int32_t sendReturn;          // the function's own result
     int32_t replyStatus;         // scripted: status register out
     int32_t replyResult;         // scripted: exchange result out

@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"length25", with([](auto &f) { f.replyLength = 25; }), 0},
                       FaultCase{"length24", with([](auto &f) { f.replyLength = 24; }), 9},
                       FaultCase{"failFrom62", with([](auto &f) { f.failFrom = 62; }), std::nullopt},
-                      FaultCase{"failFrom63", with([](auto &f) { f.failFrom = 63; }), 0}),
+                      FaultCase{"failFrom63", with([](auto &f) { f.failFrom = 63; }), 0},
+                      FaultCase{"failAt62", with([](auto &f) { f.failAt = 62; }), std::nullopt},
+                      FaultCase{"failAt61", with([](auto &f) { f.failAt = 61; }), 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimModule, IgnoredWritesReadBackTheOldValue)

@@ -1,17 +1,11 @@
 // A QLAN instance aimed at a software module on loopback.
 #pragma once
 
+#include "LoopbackModule.h"
 #include "QLAN.h"
-#include "Server.h"
 
 #include <array>
 #include <string>
-
-// The software module on an ephemeral loopback port, on its own thread.
-struct LoopbackModule {
-    sim::Server server{"127.0.0.1", 0};
-    LoopbackModule() { server.start(); }
-};
 
 struct QlanInstance {
     explicit QlanInstance(std::string host, intptr_t port, intptr_t replyTimeout = 100, intptr_t flags = 0)
