@@ -129,3 +129,20 @@ GuardedDialog::Sequence::~Sequence()
         button->setEnabled(true);
     dialog_.busy_ = false;
 }
+
+ConfigDialog::ConfigDialog(QWidget *parent)
+    : GuardedDialog(parent)
+{
+}
+
+ConfigDialog::~ConfigDialog() = default;
+
+void ConfigDialog::addStatusPanel(int width)
+{
+    status_ = std::make_unique<StatusPanel>(this, width);
+}
+
+bool ConfigDialog::ConnectionOpen() const
+{
+    return data_ && data_->connected && data_->driverHandle != 0;
+}

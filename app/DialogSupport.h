@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -78,4 +79,64 @@ protected:
 
 private:
     bool busy_ = false;
+};
+
+// The two dialogs that edit the module's configuration: a working copy taken
+// from the record at every showing, a status bar with one panel, and module
+// sequences on the record's connection.
+class ConfigDialog : public GuardedDialog {
+public:
+    // The main window's record; the dialog does not own it.
+    void SetData(kx::TData *data) { data_ = data; }
+
+protected:
+    explicit ConfigDialog(QWidget *parent);
+    ~ConfigDialog() override;
+
+    // Call once the dialog has its size.
+    void addStatusPanel(int width);
+    // Connected flag set and a driver handle.
+    bool ConnectionOpen() const;
+    // The working copy from the record, shown by `show(working_)`.
+    template <typename Show>
+    void ShowConfiguration(Show show)
+    {
+        if (!data_)
+            return;
+        working_ = data_->module;
+        show(working_);
+        status_->setText(QStringLiteral(" "));
+    }
+    // A button's module sequence: nothing without a record or while one runs,
+    // the not-connected message without a connection.
+    template <typename Body>
+    void RunSequence(Body body)
+    {
+        if (!data_ || isBusy())
+            return;
+        if (!ConnectionOpen()) {
+            status_->setText(NotConnectedText());
+            return;
+        }
+        const Sequence sequence(*this);
+        body();
+    }
+    // "Ok": the window's values, checked by `check`, go to the record only
+    // when the check passed; the dialog closes in either case.
+    template <typename Check>
+    void KeepAndClose(Check check)
+    {
+        if (!data_)
+            return;
+        check(working_);
+        if (status_->text().size() == 1)
+            data_->module = working_;
+        close();
+    }
+    // The window's check passed: the panel holds at most the one blank.
+    bool CheckPassed() const { return status_->text().size() <= 1; }
+
+    kx::TData *data_ = nullptr;
+    kx::TKonfigurace working_;
+    std::unique_ptr<StatusPanel> status_;
 };

@@ -24,7 +24,7 @@ bool TextNaBajt(const QString &text, uint8_t low, uint8_t high, uint8_t &value)
 }
 
 TForm12::TForm12(QWidget *parent)
-    : GuardedDialog(parent)
+    : ConfigDialog(parent)
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Nastavení komunikační adresy a rychlosti"));
@@ -55,29 +55,18 @@ TForm12::TForm12(QWidget *parent)
             &TForm12::Button3Click);
     connect(addButton("Button4", QStringLiteral("Cancel"), {280, 128, 75, 25}), &QPushButton::clicked, this,
             &TForm12::Button4Click);
-    status_ = std::make_unique<StatusPanel>(this, 250);
+    addStatusPanel(250);
 }
-
-TForm12::~TForm12() = default;
 
 void TForm12::showEvent(QShowEvent *event)
 {
     FormShow();
-    GuardedDialog::showEvent(event);
+    ConfigDialog::showEvent(event);
 }
 
 void TForm12::FormShow()
 {
-    if (!data_)
-        return;
-    working_ = data_->module;
-    ZapisOkno(working_);
-    status_->setText(QStringLiteral(" "));
-}
-
-bool TForm12::ConnectionOpen() const
-{
-    return data_ && data_->connected && data_->driverHandle != 0;
+    ShowConfiguration([this](const kx::TKonfigurace &c) { ZapisOkno(c); });
 }
 
 void TForm12::ZapisOkno(const kx::TKonfigurace &configuration)
@@ -160,39 +149,24 @@ void TForm12::ZapisData(kx::TKonfigurace configuration)
 
 void TForm12::Button1Click()
 {
-    if (!data_ || isBusy())
-        return;
-    if (!ConnectionOpen()) {
-        status_->setText(NotConnectedText());
-        return;
-    }
-    const Sequence sequence(*this);
-    PrectiOkno(working_);
-    if (status_->text().size() <= 1)
-        ZapisData(working_);
+    RunSequence([this] {
+        PrectiOkno(working_);
+        if (CheckPassed())
+            ZapisData(working_);
+    });
 }
 
 void TForm12::Button2Click()
 {
-    if (!data_ || isBusy())
-        return;
-    if (!ConnectionOpen()) {
-        status_->setText(NotConnectedText());
-        return;
-    }
-    const Sequence sequence(*this);
-    PrectiData(working_);
-    ZapisOkno(working_);
+    RunSequence([this] {
+        PrectiData(working_);
+        ZapisOkno(working_); // also after a failed read
+    });
 }
 
 void TForm12::Button3Click()
 {
-    if (!data_)
-        return;
-    PrectiOkno(working_);
-    if (status_->text().size() == 1)
-        data_->module = working_;
-    close();
+    KeepAndClose([this](kx::TKonfigurace &c) { PrectiOkno(c); });
 }
 
 void TForm12::Button4Click()

@@ -4,8 +4,6 @@
 
 #include "DialogSupport.h"
 
-#include <memory>
-
 class QComboBox;
 class QLineEdit;
 
@@ -13,15 +11,12 @@ class QLineEdit;
 // `value` untouched, for anything else.
 bool TextNaBajt(const QString &text, uint8_t low, uint8_t high, uint8_t &value);
 
-class TForm12 : public GuardedDialog {
+class TForm12 : public ConfigDialog {
 public:
     static constexpr uint8_t kAddressRegister = 63;
     static constexpr uint8_t kBaudRegister = 62;
 
     explicit TForm12(QWidget *parent = nullptr);
-    ~TForm12() override;
-
-    void SetData(kx::TData *data) { data_ = data; }
 
     void FormShow();
     void Button1Click();
@@ -38,13 +33,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool ConnectionOpen() const;
     // Shows a failed transaction's text; true when it failed.
     bool Failed(uint8_t status);
 
-    kx::TData *data_ = nullptr;
-    kx::TKonfigurace working_;
     QLineEdit *Edit1;
     QComboBox *ComboBox1;
-    std::unique_ptr<StatusPanel> status_;
 };

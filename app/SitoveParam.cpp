@@ -88,7 +88,7 @@ uint8_t ZapisRegistr(uint8_t interfaceType, KxHandle handle, uint8_t address, ui
 }
 
 TForm5::TForm5(QWidget *parent)
-    : GuardedDialog(parent)
+    : ConfigDialog(parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Síťové parametry"));
@@ -131,29 +131,18 @@ TForm5::TForm5(QWidget *parent)
     order.insert(order.end(), {read, write, ok, cancel, restart});
     for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    status_ = std::make_unique<StatusPanel>(this, width());
+    addStatusPanel(width());
 }
-
-TForm5::~TForm5() = default;
 
 void TForm5::showEvent(QShowEvent *event)
 {
     FormShow();
-    GuardedDialog::showEvent(event);
+    ConfigDialog::showEvent(event);
 }
 
 void TForm5::FormShow()
 {
-    if (!data_)
-        return;
-    working_ = data_->module;
-    ZapisOkno(working_);
-    status_->setText(QStringLiteral(" "));
-}
-
-bool TForm5::ConnectionOpen() const
-{
-    return data_ && data_->connected && data_->driverHandle != 0;
+    ShowConfiguration([this](const kx::TKonfigurace &c) { ZapisOkno(c); });
 }
 
 void TForm5::ZapisOkno(kx::TKonfigurace configuration)
@@ -253,39 +242,24 @@ void TForm5::RestartModulu()
 
 void TForm5::Button1Click()
 {
-    if (!data_ || isBusy())
-        return;
-    if (!ConnectionOpen()) {
-        status_->setText(NotConnectedText());
-        return;
-    }
-    const Sequence sequence(*this);
-    PrectiData(working_);
-    ZapisOkno(working_);
+    RunSequence([this] {
+        PrectiData(working_);
+        ZapisOkno(working_); // also after a failed read
+    });
 }
 
 void TForm5::Button2Click()
 {
-    if (!data_ || isBusy())
-        return;
-    if (!ConnectionOpen()) {
-        status_->setText(NotConnectedText());
-        return;
-    }
-    const Sequence sequence(*this);
-    PrectiOkno(working_);
-    if (status_->text().size() <= 1)
-        ZapisData(working_);
+    RunSequence([this] {
+        PrectiOkno(working_);
+        if (CheckPassed())
+            ZapisData(working_);
+    });
 }
 
 void TForm5::Button3Click()
 {
-    if (!data_)
-        return;
-    PrectiOkno(working_);
-    if (status_->text().size() == 1)
-        data_->module = working_;
-    close();
+    KeepAndClose([this](kx::TKonfigurace &c) { PrectiOkno(c); });
 }
 
 void TForm5::Button4Click()

@@ -6,7 +6,6 @@
 #include "DialogSupport.h"
 
 #include <array>
-#include <memory>
 
 class QLineEdit;
 
@@ -20,7 +19,7 @@ bool TextNaSlovo(const QString &text, uint16_t lowest, uint16_t highest, uint16_
 uint8_t ZapisRegistr(uint8_t interfaceType, KxHandle handle, uint8_t address, uint8_t registerIndex, uint8_t value,
                      QString &error);
 
-class TForm5 : public GuardedDialog {
+class TForm5 : public ConfigDialog {
 public:
     // First registers of the groups.
     static constexpr uint8_t kIpRegister = 0;
@@ -30,9 +29,6 @@ public:
     static constexpr uint8_t kTimeoutRegister = 48;
 
     explicit TForm5(QWidget *parent = nullptr);
-    ~TForm5() override;
-
-    void SetData(kx::TData *data) { data_ = data; }
 
     void FormShow();
     void PrectiData(kx::TKonfigurace &configuration);
@@ -51,10 +47,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool ConnectionOpen() const;
-
-    kx::TData *data_ = nullptr;
-    kx::TKonfigurace working_;
     std::array<QLineEdit *, 14> edits_{}; // Edit1 to Edit14
-    std::unique_ptr<StatusPanel> status_;
 };
