@@ -96,6 +96,13 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         result = reinterpret_cast<KxInitBlockFn>(b.init)(&handle, copy.data());
         break;
     }
+    if (result == 0 && handle == 0) {
+        // Success without an instance breaks the contract: every later call
+        // would go to handle 0 and look like success. Such a library is wrong.
+        b.clearEntryPoints();
+        b.library.unload();
+        return kLibraryIncomplete + type;
+    }
     b.instanceOpen = result == 0;
     return result;
 }

@@ -15,7 +15,7 @@ using ModuleArray = std::array<int32_t, KX_ARRAY_SIZE>;
 // The binding's own result codes.
 inline constexpr int32_t kNotBound = 10;         // type above 5, or entry point not bound
 inline constexpr int32_t kLibraryNotLoaded = 100; // + interface type
-inline constexpr int32_t kLibraryIncomplete = 110; // + interface type
+inline constexpr int32_t kLibraryIncomplete = 110; // + interface type: wrong library
 
 enum class InitShape { Value, None, Block };
 
@@ -36,7 +36,8 @@ inline constexpr std::array<DriverLibraryInfo, 6> kLibraryTable = {{
 
 // Loads the library of the type, binds all seven entry points and calls its
 // _Init with a private copy of the block. Returns 10, 100 + type,
-// 110 + type, or what _Init returned (the library then stays bound).
+// 110 + type (also for an _Init that reports success without a handle), or
+// what _Init returned (the library then stays bound).
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init);
 // Each gives 10 for a type above 5 or an entry point that is not bound.
 int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions);

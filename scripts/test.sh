@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (windows on Qt's offscreen platform).
+# Builds everything and runs every test: the suite (windows on Qt's offscreen
+# platform), the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzz target for 60 seconds.
+# --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+quick=false
+[ "${1:-}" = "--quick" ] && quick=true
+
+scripts/deps.sh clang libclang-rt-14-dev llvm
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+$quick && exit 0
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+scripts/fuzz.sh 60

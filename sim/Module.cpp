@@ -79,7 +79,16 @@ std::optional<std::string> Module::handle(std::string_view request)
     const auto result = answer(*bytes);
     if (!result)
         return std::nullopt;
-    return reply(*bytes, *result);
+    if (faults.garbage) {
+        std::string junk(size_t(1 + junk_() % 64), '\0');
+        for (char &c : junk)
+            c = char(junk_());
+        return junk;
+    }
+    std::string text = reply(*bytes, *result);
+    while (text.size() < size_t(faults.padTo))
+        text += char('!' + junk_() % 90);
+    return text;
 }
 
 std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
@@ -129,7 +138,7 @@ std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
     return result;
 }
 
-std::string Module::reply(const std::array<uint8_t, 8> &request, const Answer &answer) const
+std::string Module::reply(const std::array<uint8_t, 8> &request, const Answer &answer)
 {
     std::string text(kTag);
     text += hex(request[0]) + hex(request[1]) + hex(uint8_t(request[2] + (faults.wrongEcho ? 1 : 0)));

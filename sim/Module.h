@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,11 @@ struct Faults {
     int failFrom = -1;         // no reply for registers from this one on
     int failAt = -1;           // no reply for this one register
     int replyLength = -1;      // cut the reply to this many bytes; -1: CR LF after the checksum
+    int padTo = 0;             // fill the reply with junk after its end to this many bytes
+    bool garbage = false;      // reply with random bytes instead
     std::string strayFrom;     // the server first sends a bogus reply from this address
+    int floodCount = 0;        // ... and this many junk datagrams from there
+    int floodSize = 0;         // of this many bytes each
 };
 
 namespace reg {
@@ -79,10 +84,11 @@ public:
     Faults faults;
 
 private:
-    std::string reply(const std::array<uint8_t, 8> &request, const Answer &answer) const;
+    std::string reply(const std::array<uint8_t, 8> &request, const Answer &answer);
 
     std::array<uint8_t, 256> registers_{};
     uint8_t address_;
+    std::minstd_rand junk_{4860}; // the same garbage in every run
 };
 
 // The eight request bytes of a well-formed request: the tag, sixteen

@@ -137,11 +137,11 @@ void Server::serve(const std::string &request, const sockaddr_in &from)
     if (!reply)
         return;
     if (!faults.strayFrom.empty())
-        sendStray(faults.strayFrom, *reply, from);
+        sendStray(faults, *reply, from);
     pending_.push_back({Clock::now() + std::chrono::milliseconds(faults.delayMs), std::move(*reply), from});
 }
 
-void Server::sendStray(const std::string &fromAddress, const std::string &reply, const sockaddr_in &to)
+void Server::sendStray(const Faults &faults, const std::string &reply, const sockaddr_in &to)
 {
     // The right echo and a right checksum, but other values.
     std::string bogus = reply.substr(0, 13) + "5AEEEEEEEE";
@@ -151,13 +151,20 @@ void Server::sendStray(const std::string &fromAddress, const std::string &reply,
     char checksum[3];
     std::snprintf(checksum, sizeof checksum, "%02X", unsigned(uint8_t(-sum)));
     bogus += checksum;
+    int fd = -1;
     try {
-        const int fd = boundSocket(endpoint(fromAddress, 0));
-        ::sendto(fd, bogus.data(), bogus.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        ::close(fd);
+        fd = boundSocket(endpoint(faults.strayFrom, 0));
     } catch (const std::runtime_error &) {
-        // No such local address: nothing stray goes out.
+        return; // no such local address: nothing stray goes out
     }
+    const auto send = [&](const std::string &bytes) {
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    };
+    send(bogus);
+    const std::string junk(size_t(faults.floodSize), 'J');
+    for (int i = 0; i < faults.floodCount; ++i)
+        send(junk);
+    ::close(fd);
 }
 
 int Server::sendDue()

@@ -52,7 +52,8 @@ private:
     };
 
     void serve(const std::string &request, const sockaddr_in &from);
-    void sendStray(const std::string &fromAddress, const std::string &reply, const sockaddr_in &to);
+    // A bogus reply, and the flood if asked, from the fault's other address.
+    void sendStray(const Faults &faults, const std::string &reply, const sockaddr_in &to);
     // Sends the replies whose time has come; ms until the next one, or -1.
     int sendDue();
 

@@ -38,7 +38,10 @@ const char kUsage[] =
     "  --ignore-writes-to R   do not keep writes to register R\n"
     "  --fail-from R          no reply for registers R and above\n"
     "  --fail-at R            no reply for register R\n"
-    "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n";
+    "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n"
+    "  --flood N SIZE         with --stray-from, also N junk datagrams of SIZE bytes\n"
+    "  --pad-to N             fill every reply with junk to N bytes\n"
+    "  --garbage              reply with random bytes\n";
 
 int number(const char *text, long low, long high)
 {
@@ -97,6 +100,13 @@ int main(int argc, char **argv)
                 faults.failAt = number(value(), 0, 255);
             else if (arg == "--stray-from")
                 faults.strayFrom = value();
+            else if (arg == "--flood") {
+                faults.floodCount = number(value(), 0, 100000);
+                faults.floodSize = number(value(), 0, 65507);
+            } else if (arg == "--pad-to")
+                faults.padTo = number(value(), 0, 65507);
+            else if (arg == "--garbage")
+                faults.garbage = true;
             else if (arg == "--help" || arg == "-h") {
                 std::fputs(kUsage, stdout);
                 return 0;

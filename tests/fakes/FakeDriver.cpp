@@ -38,7 +38,7 @@ int32_t init(KxHandle *handle)
     if (!handle || *handle != 0)
         return 11;
     state.initHandleIn = *handle;
-    if (state.initResult == 0)
+    if (state.initResult == 0 && !state.initZeroHandle)
         *handle = reinterpret_cast<KxHandle>(&instance);
     return state.initResult;
 }

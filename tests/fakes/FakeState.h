@@ -13,6 +13,7 @@ struct FakeState {
     intptr_t initBlock[KX_INIT_BLOCK_SIZE];
     char initText[256];          // the text element 0 pointed at
     int32_t initResult;          // returned; 0 delivers a handle
+    int32_t initZeroHandle;      // with result 0, leaves the handle at 0
     // _SetConfig
     int32_t setConfigCalls;
     KxHandle setConfigHandle;

@@ -1,6 +1,7 @@
 // The binding where libraries are missing, incomplete, misbehaving, or lie
 // only in the current directory. Beside this program: an incomplete QLAN,
-// a QCOM860 whose _Done returns 11, and planted/QPCI4860.so.
+// a QCOM860 whose _Done returns 11, a QUSB4860.so that is no library at all,
+// and planted/QPCI4860.so.
 #include "../support/FakeProbe.h"
 #include "Qxxx860.h"
 
@@ -22,7 +23,7 @@ QString textOf(uint8_t type, int32_t code)
 
 TEST(BindingOdd, MissingLibraryGivesHundredPlusType)
 {
-    for (uint8_t type : {1, 3, 4}) {
+    for (uint8_t type : {1, 4}) {
         KxHandle handle = 0;
         InitBlock block{};
         const int32_t code = DriverInit(type, handle, block);
@@ -32,6 +33,17 @@ TEST(BindingOdd, MissingLibraryGivesHundredPlusType)
         EXPECT_EQ(textOf(type, code), QStringLiteral("chyba inicializace knihovny ") + QString::fromLatin1(names[type]));
         EXPECT_EQ(DriverSetConfig(type, 1, 9600, 13, 2), kNotBound);
     }
+}
+
+TEST(BindingOdd, FileThatIsNoLibraryDoesNotLoad)
+{
+    ASSERT_TRUE(QFile::exists(executableDir() + QStringLiteral("/QUSB4860.so")));
+    KxHandle handle = 0;
+    EXPECT_EQ(DriverInit(3, handle, InitBlock{}), 103);
+    EXPECT_EQ(textOf(3, 103), QStringLiteral("chyba inicializace knihovny QUSB4860.DLL"));
+    ModuleArray request{}, response{};
+    int32_t status = 0, result = 0;
+    EXPECT_EQ(DriverSend(3, 1, request, response, status, result), kNotBound);
 }
 
 TEST(BindingOdd, IncompleteLibraryIsRefusedAndUnloaded)

@@ -223,6 +223,19 @@ TEST_F(Binding, FailedInitStaysBoundForItsTextAndGoesAtTheNextInit)
     DriverDone(2, handle);
 }
 
+TEST_F(Binding, SuccessWithoutAHandleIsAWrongLibrary)
+{
+    HeldFake held("QPCI4860");
+    held.state()->initZeroHandle = 1;
+    KxHandle handle = 0;
+    EXPECT_EQ(DriverInit(2, handle, InitBlock{}), 112);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(DriverSetConfig(2, handle, 9600, 13, 2), kNotBound) << "nothing stays bound";
+    TextCodes text{};
+    DriverErrorText(2, 112, text);
+    EXPECT_EQ(textOf(text), QStringLiteral("chybná knihovna QPCI4860.DLL"));
+}
+
 TEST_F(Binding, InitKeepsTheCallersHandleVariable)
 {
     KxHandle handle = 0x55;

@@ -6,19 +6,20 @@
 
 class Unprivileged {
 public:
+    // The group too, so that neither owner nor group permissions apply.
     Unprivileged()
-        : switched_(geteuid() == 0 && seteuid(kNobody) == 0)
+        : switched_(geteuid() == 0 && setegid(kNobody) == 0 && seteuid(kNobody) == 0)
     {
     }
     ~Unprivileged()
     {
-        if (switched_ && seteuid(0) != 0)
+        if (switched_ && (seteuid(0) != 0 || setegid(0) != 0))
             _exit(3); // the rest of the run would test the wrong thing
     }
     Unprivileged(const Unprivileged &) = delete;
     Unprivileged &operator=(const Unprivileged &) = delete;
 
 private:
-    static constexpr uid_t kNobody = 65534;
+    static constexpr uid_t kNobody = 65534; // nobody, nogroup
     bool switched_;
 };

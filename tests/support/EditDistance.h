@@ -1,0 +1,40 @@
+// How far one list of lines is from another, for checking that a rewritten
+// file kept what it should.
+#pragma once
+
+#include <QByteArrayList>
+#include <vector>
+
+// The length of the shortest edit script (lines inserted plus deleted) that
+// turns `from` into `to`, or -1 when it is longer than `limit` (Myers).
+inline int editDistance(const QByteArrayList &from, const QByteArrayList &to, int limit)
+{
+    const int n = int(from.size()), m = int(to.size());
+    std::vector<int> v(size_t(2 * limit + 3), 0);
+    const auto at = [&](int k) -> int & { return v[size_t(k + limit + 1)]; };
+    for (int d = 0; d <= limit; ++d) {
+        for (int k = -d; k <= d; k += 2) {
+            int x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
+            int y = x - k;
+            while (x < n && y < m && from[x] == to[y]) {
+                ++x;
+                ++y;
+            }
+            at(k) = x;
+            if (x >= n && y >= m)
+                return d;
+        }
+    }
+    return -1;
+}
+
+
+// The lines of a file, without their CR LF or LF.
+inline QByteArrayList fileLines(const QByteArray &bytes)
+{
+    QByteArrayList list = bytes.split('\n');
+    for (QByteArray &line : list)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return list;
+}
