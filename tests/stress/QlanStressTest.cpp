@@ -8,6 +8,14 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 int openDescriptors()
@@ -58,7 +66,7 @@ TEST(QlanStress, TenThousandInitDoneCyclesLeaveNothingBehind)
     const long resident = residentKilobytes();
     cycles(10000, init);
     EXPECT_EQ(openDescriptors(), descriptors);
-#if !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
+#ifndef KX_ADDRESS_SANITIZER
     // Under AddressSanitizer freed memory sits in quarantine; LeakSanitizer
     // checks for leaks there instead.
     EXPECT_LT(residentKilobytes() - resident, 4096) << "kB grown over 10,000 cycles";
