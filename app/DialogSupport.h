@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Dekl.h"
+#include "StrToInt.h"
 
 #include <QDialog>
 #include <QFont>
@@ -21,6 +22,18 @@ void CenterOnScreen(QWidget *window);
 
 // The message of a result code for the interface type, as the windows show it.
 QString ResultText(uint8_t interfaceType, int32_t code);
+
+// The text as a whole number within [low, high] into `value`; false, and
+// `value` untouched, for anything else.
+template <typename T>
+bool TextInRange(const QString &text, T low, T high, T &value)
+{
+    const auto number = kx::strToInt(text);
+    if (!number || *number < low || *number > high)
+        return false;
+    value = T(*number);
+    return true;
+}
 
 // Status texts of the module sequences.
 QString ReadingProgress(int percent);

@@ -16,11 +16,7 @@ const QString kWriteMismatch = QStringLiteral(" Chyba zápisu dat.");
 
 bool TextNaBajt(const QString &text, uint8_t low, uint8_t high, uint8_t &value)
 {
-    const auto number = kx::strToInt(text);
-    if (!number || *number < low || *number > high)
-        return false;
-    value = uint8_t(*number);
-    return true;
+    return TextInRange(text, low, high, value);
 }
 
 TForm12::TForm12(QWidget *parent)

@@ -60,11 +60,7 @@ void takeRegister(kx::TKonfigurace &c, uint8_t r, uint8_t value)
 
 bool TextNaSlovo(const QString &text, uint16_t lowest, uint16_t highest, uint16_t &value)
 {
-    const auto number = kx::strToInt(text);
-    if (!number || *number < lowest || *number > highest)
-        return false;
-    value = uint16_t(*number);
-    return true;
+    return TextInRange(text, lowest, highest, value);
 }
 
 uint8_t ZapisRegistr(uint8_t interfaceType, KxHandle handle, uint8_t address, uint8_t registerIndex, uint8_t value,

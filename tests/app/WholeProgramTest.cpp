@@ -26,6 +26,21 @@ QStringList boxes(QWidget *dialog)
     return texts;
 }
 
+// Opens the connection dialog, initialises, and gives back its status line.
+QString connectThroughTheDialog(TForm1 &form)
+{
+    QString status;
+    whenModal([&](QWidget *dialog) {
+        click(dialog, "Button1");
+        status = textOf(dialog, "Panel1");
+        dialog->close();
+    });
+    form.Pipojen1Click();
+    return status;
+}
+
+const QString kConnected = QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KX-4860  v.2.01");
+
 TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
 {
     LoopbackModule module;
@@ -36,14 +51,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
     {
         TForm1 form;
         form.show();
-        QString connected;
-        whenModal([&](QWidget *dialog) {
-            click(dialog, "Button1");
-            connected = textOf(dialog, "Panel1");
-            dialog->close();
-        });
-        form.Pipojen1Click();
-        EXPECT_EQ(connected, QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KX-4860  v.2.01"));
+        EXPECT_EQ(connectThroughTheDialog(form), kConnected);
         EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.2.01"));
 
         QString written, read;
@@ -78,14 +86,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
         EXPECT_FALSE(data.connected);
         EXPECT_EQ(data.module, kx::TKonfigurace{}) << "the module configuration is not in the file";
 
-        QString connected;
-        whenModal([&](QWidget *dialog) {
-            click(dialog, "Button1");
-            connected = textOf(dialog, "Panel1");
-            dialog->close();
-        });
-        form.Pipojen1Click();
-        EXPECT_EQ(connected, QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KX-4860  v.2.01"));
+        EXPECT_EQ(connectThroughTheDialog(form), kConnected) << "the file brought the connection back";
         form.close();
     }
 }

@@ -1,30 +1,16 @@
 // QLAN_Send over real loopback UDP against the software module.
+#include "../support/Eventually.h"
 #include "../support/QlanFixture.h"
 #include "Instance.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
 qlan::TData &record(KxHandle handle)
 {
     return *reinterpret_cast<qlan::TData *>(handle);
-}
-
-// Waits, with a bound, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 class Exchange : public ::testing::Test {

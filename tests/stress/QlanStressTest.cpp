@@ -1,11 +1,11 @@
 // QLAN under load and faults, bounded in count and time, on loopback only.
+#include "../support/Eventually.h"
 #include "../support/QlanFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <random>
-#include <thread>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,19 +33,6 @@ long residentKilobytes()
         std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 void cycles(int count, const std::array<intptr_t, KX_INIT_BLOCK_SIZE> &init)
