@@ -63,21 +63,25 @@ std::optional<Datagram> UdpEndpoint::receive() const
     return Datagram{from.sin_addr, std::string(buffer, size_t(size))};
 }
 
-std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle)
+std::optional<in_addr> lookUpName(const std::string &name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return std::nullopt;
+    const in_addr first = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+    return first;
+}
+
+std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle,
+                                   std::optional<in_addr> (*lookUp)(const std::string &))
 {
     in_addr address{};
     if (::inet_pton(AF_INET, host.c_str(), &address) != 1) {
-        auto lookup = std::async(std::launch::async, [host]() -> std::optional<in_addr> {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_DGRAM;
-            addrinfo *found = nullptr;
-            if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-                return std::nullopt;
-            const in_addr first = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
-            ::freeaddrinfo(found);
-            return first;
-        });
+        auto lookup = std::async(std::launch::async, lookUp, host);
         while (lookup.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
             idle();
         const auto found = lookup.get();

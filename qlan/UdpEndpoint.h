@@ -37,9 +37,13 @@ private:
     int fd_ = -1;
 };
 
-// A dotted IPv4 address as it is; any other text is looked up as a host
-// name on a helper thread while idle() runs about every millisecond. None
-// for a name that does not resolve, and for 0.0.0.0.
-std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle);
+// The system's lookup of a host name, IPv4 only.
+std::optional<in_addr> lookUpName(const std::string &name);
+
+// A dotted IPv4 address as it is; any other text is looked up with `lookUp`
+// on a helper thread while idle() runs about every millisecond, so that the
+// host's windows go on. None for a name that does not resolve, and for 0.0.0.0.
+std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle,
+                                   std::optional<in_addr> (*lookUp)(const std::string &) = lookUpName);
 
 } // namespace qlan
