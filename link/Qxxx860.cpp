@@ -11,7 +11,6 @@ namespace {
 // The one bound library. Entry points are null when not bound.
 struct Binding {
     DriverLibrary library;
-    InitShape initShape = InitShape::None;
     void *init = nullptr;
     KxVersionFn version = nullptr;
     KxSetConfigFn setConfig = nullptr;

@@ -204,10 +204,4 @@ void Server::setRegister(int index, uint8_t value)
     module_.setRegister(index, value);
 }
 
-uint8_t Server::address() const
-{
-    std::lock_guard lock(mutex_);
-    return module_.address();
-}
-
 } // namespace sim

@@ -38,7 +38,6 @@ public:
     void setFaults(const Faults &faults);
     uint8_t registerValue(int index) const;
     void setRegister(int index, uint8_t value);
-    uint8_t address() const;
     // Datagrams received, and replies sent (strays not counted).
     uint64_t requests() const { return requests_; }
     uint64_t replies() const { return replies_; }
