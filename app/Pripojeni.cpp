@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -30,23 +28,11 @@ QString isaText(uint16_t base)
 // Exactly four characters, the first three hexadecimal digits; else 300h.
 uint16_t isaFromText(const QString &text)
 {
-    if (text.size() != 4)
-        return kDefaultIsaBase;
-    bool ok = false;
-    const QString digits = text.left(3);
-    const bool allHex = std::all_of(digits.begin(), digits.end(), [](QChar c) { return isxdigit(c.toLatin1()); });
-    const uint16_t value = uint16_t(digits.toUInt(&ok, 16));
-    return ok && allHex ? value : kDefaultIsaBase;
+    const auto value = text.size() == 4 ? kx::strToInt(QLatin1Char('$') + text.left(3)) : std::nullopt;
+    return value ? uint16_t(*value) : kDefaultIsaBase;
 }
 
-// An integer 0 to 65535, as the UDP port and time-out must be.
-std::optional<int32_t> udpValue(const QString &text)
-{
-    const auto value = kx::strToInt(text);
-    if (!value || *value < 0 || *value > 65535)
-        return std::nullopt;
-    return value;
-}
+constexpr int32_t kUdpMax = 65535;
 
 QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
 {
@@ -243,18 +229,14 @@ void TForm2::Button1Click()
             return;
         }
         ip = Edit2->text();
-        const auto portValue = udpValue(Edit3->text());
-        if (!portValue) {
+        if (!TextInRange(Edit3->text(), 0, kUdpMax, port)) {
             SetPanel(QStringLiteral("Neplatný UDP port"));
             return;
         }
-        port = *portValue;
-        const auto timeoutValue = udpValue(Edit4->text());
-        if (!timeoutValue) {
+        if (!TextInRange(Edit4->text(), 0, kUdpMax, timeout)) {
             SetPanel(QStringLiteral("Neplatný UDP timeout"));
             return;
         }
-        timeout = *timeoutValue;
         // The library reads the 8-bit text while the connection is open.
         data.initHostText = kx::toCp1250(ip);
         data.initBlock[0] = reinterpret_cast<std::intptr_t>(data.initHostText.constData());
