@@ -4,7 +4,7 @@
 
 #include <QLabel>
 #include <QScreen>
-#include <QStringDecoder>
+#include "kx4860/Cp1250.h"
 
 namespace qlan {
 
@@ -44,7 +44,7 @@ TForm1::TForm1(const TData &data)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , data_(data)
-    , host_(QStringDecoder("windows-1250")(QByteArrayView(data.host)))
+    , host_(QString::fromStdString(kx4860::cp1250::toUtf8(data.host)))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" QLAN"));

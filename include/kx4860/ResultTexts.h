@@ -1,10 +1,9 @@
 // Texts of the driver contract's result codes 0 to 14, and the one for any
 // other code. UTF-8 here; a library hands them out as Windows-1250 codes.
-// Qt is needed for the code page.
 #pragma once
 
-#include <QString>
-#include <QStringEncoder>
+#include "kx4860/Cp1250.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -42,10 +41,8 @@ constexpr std::string_view resultText(int32_t code)
 // 0 entry: what every driver library's _Error hands out.
 inline void writeResultText(int32_t code, int32_t *text)
 {
-    const std::string_view utf8 = resultText(code);
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    for (qsizetype i = 0; i < bytes.size(); ++i)
+    const std::string bytes = cp1250::fromUtf8(resultText(code));
+    for (size_t i = 0; i < bytes.size(); ++i)
         text[i] = uint8_t(bytes[i]);
     text[bytes.size()] = 0;
 }
