@@ -1,134 +1,209 @@
 #include "IniDocument.h"
 
-#include "Cp1250.h"
+#include "kx4860/Cp1250.h"
+
+#include <algorithm>
 
 namespace kx {
 
+namespace cp = kx4860::cp1250;
+
 namespace {
 
-const QByteArray kNewLine = QByteArrayLiteral("\r\n");
+constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool isBlank(QChar c)
+std::string_view trimBlanks(std::string_view text)
 {
-    return c == u' ' || c == u'\t';
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-QString trimBlanks(QStringView text)
+// Upper-case letters of Windows-1250 to their lower case; the profile
+// functions compare names without regard to case.
+constexpr uint8_t lowerByte(uint8_t b)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7))
+        return uint8_t(b + 0x20);
+    switch (b) {
+    case 0x8A:
+    case 0x8C:
+    case 0x8D:
+    case 0x8E:
+    case 0x8F:
+        return uint8_t(b + 0x10);
+    case 0xA3:
+        return 0xB3;
+    case 0xA5:
+        return 0xB9;
+    case 0xAA:
+        return 0xBA;
+    case 0xAF:
+        return 0xBF;
+    case 0xBC:
+        return 0xBE;
+    default:
+        return b;
+    }
+}
+
+std::string folded(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t start = pos;
+        const auto c = cp::nextUtf8(utf8, pos);
+        const auto b = c ? cp::fromUnicode(*c) : std::nullopt;
+        if (b)
+            cp::appendUtf8(out, cp::toUnicode(lowerByte(*b)));
+        else
+            out.append(utf8.substr(start, pos - start));
+    }
+    return out;
+}
+
+bool looksLikeUtf8(std::string_view bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+    return !ascii && cp::isValidUtf8(bytes);
 }
 
 } // namespace
 
-IniDocument::IniDocument(const QByteArray &bytes)
+IniDocument::IniDocument(std::string_view bytes)
 {
-    // Windows-1250 maps byte i to character i, so indexes agree in both.
-    const QString text = fromCp1250(bytes);
-    qsizetype start = 0;
+    if (bytes.substr(0, kBom.size()) == kBom) {
+        encoding_ = Encoding::Utf8;
+        bom_ = kBom;
+        bytes.remove_prefix(kBom.size());
+    } else if (looksLikeUtf8(bytes)) {
+        encoding_ = Encoding::Utf8;
+    }
+    size_t start = 0;
     while (start < bytes.size()) {
-        qsizetype newline = bytes.indexOf('\n', start);
-        qsizetype contentEnd = newline < 0 ? bytes.size() : newline;
-        qsizetype next = newline < 0 ? bytes.size() : newline + 1;
-        if (newline > start && bytes[newline - 1] == '\r')
+        const size_t newline = bytes.find('\n', start);
+        const size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
+        size_t contentEnd = newline == std::string_view::npos ? bytes.size() : newline;
+        if (newline != std::string_view::npos && newline > start && bytes[newline - 1] == '\r')
             --contentEnd;
-        lines_.push_back(parseLine(bytes.mid(start, contentEnd - start), bytes.mid(contentEnd, next - contentEnd),
-                                   text.mid(start, contentEnd - start)));
+        lines_.push_back(parseLine(std::string(bytes.substr(start, contentEnd - start)),
+                                   std::string(bytes.substr(contentEnd, next - contentEnd))));
         start = next;
     }
 }
 
-IniDocument::Line IniDocument::parseLine(const QByteArray &raw, QByteArray ending, const QString &text)
+std::string IniDocument::decode(std::string_view raw) const
 {
-    Line line{raw, std::move(ending), Kind::Other, {}, {}};
-    const QString trimmed = trimBlanks(text);
-    if (trimmed.isEmpty()) {
+    if (encoding_ == Encoding::Cp1250)
+        return cp::toUtf8(raw);
+    // Behind a byte-order mark a line may still hold bytes that are not UTF-8.
+    std::string text;
+    for (size_t pos = 0; pos < raw.size();)
+        cp::appendUtf8(text, cp::nextUtf8(raw, pos).value_or(U'\uFFFD'));
+    return text;
+}
+
+std::string IniDocument::encode(std::string_view text) const
+{
+    return encoding_ == Encoding::Cp1250 ? cp::fromUtf8(text) : std::string(text);
+}
+
+IniDocument::Line IniDocument::parseLine(std::string raw, std::string ending) const
+{
+    Line line{std::move(raw), std::move(ending), Kind::Other, {}, {}};
+    const std::string text = decode(line.raw);
+    const std::string_view trimmed = trimBlanks(text);
+    if (trimmed.empty()) {
         line.kind = Kind::Blank;
-    } else if (trimmed.startsWith(u'[')) {
-        const qsizetype close = trimmed.indexOf(u']');
+    } else if (trimmed.front() == '[') {
+        const size_t close = trimmed.find(']');
         line.kind = Kind::Section;
-        line.name = trimBlanks(QStringView(trimmed).mid(1, close < 0 ? -1 : close - 1));
-    } else if (!trimmed.startsWith(u';')) {
-        const qsizetype equals = trimmed.indexOf(u'=');
-        if (equals >= 0) {
+        line.name = folded(trimBlanks(trimmed.substr(1, close == std::string_view::npos ? close : close - 1)));
+    } else if (trimmed.front() != ';') {
+        const size_t equals = trimmed.find('=');
+        if (equals != std::string_view::npos) {
             line.kind = Kind::Key;
-            line.name = trimBlanks(QStringView(trimmed).first(equals));
-            line.value = QStringView(trimmed).mid(equals + 1).toString();
+            line.name = folded(trimBlanks(trimmed.substr(0, equals)));
+            line.value = trimmed.substr(equals + 1);
         }
     }
     return line;
 }
 
-qsizetype IniDocument::findSection(QStringView section) const
+size_t IniDocument::findSection(std::string_view name) const
 {
-    for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i) {
-        if (lines_[i].kind == Kind::Section && lines_[i].name.compare(section, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Section && lines_[i].name == name)
             return i;
     }
-    return -1;
+    return lines_.size();
 }
 
-qsizetype IniDocument::sectionEnd(qsizetype header) const
+size_t IniDocument::sectionEnd(size_t header) const
 {
-    qsizetype i = header + 1;
-    while (i < qsizetype(lines_.size()) && lines_[i].kind != Kind::Section)
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != Kind::Section)
         ++i;
     return i;
 }
 
-std::optional<QString> IniDocument::value(QStringView section, QStringView key) const
+std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const
 {
-    const qsizetype header = findSection(section);
-    if (header < 0)
+    const size_t header = findSection(folded(section));
+    if (header == lines_.size())
         return std::nullopt;
-    const qsizetype end = sectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
+    const std::string name = folded(key);
+    const size_t end = sectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i) {
         const Line &line = lines_[i];
-        if (line.kind != Kind::Key || line.name.compare(key, Qt::CaseInsensitive) != 0)
+        if (line.kind != Kind::Key || line.name != name)
             continue;
-        QString v = trimBlanks(line.value);
-        if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-            v = v.mid(1, v.size() - 2);
-        return v;
+        std::string_view v = trimBlanks(line.value);
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return std::string(v);
     }
     return std::nullopt;
 }
 
-void IniDocument::setValue(QStringView section, QStringView key, QStringView value)
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    QString clean = value.toString();
-    clean.remove(u'\r');
-    clean.remove(u'\n');
+    std::string clean(value);
+    std::erase(clean, '\r');
+    std::erase(clean, '\n');
 
-    const auto keyLine = [&](const QString &name) {
-        const QString text = name + u'=' + clean;
-        return parseLine(toCp1250(text), kNewLine, text);
+    const auto keyLine = [&](std::string_view name) {
+        return parseLine(encode(std::string(name) + '=' + clean), std::string(kNewLine));
     };
     // A line we append after must end first.
-    const auto closeLine = [&](qsizetype index) {
-        if (index >= 0 && lines_[index].ending.isEmpty())
+    const auto closeLine = [&](size_t index) {
+        if (index < lines_.size() && lines_[index].ending.empty())
             lines_[index].ending = kNewLine;
     };
 
-    const qsizetype header = findSection(section);
-    if (header < 0) {
-        closeLine(qsizetype(lines_.size()) - 1);
-        const QString headerText = u'[' + section.toString() + u']';
-        lines_.push_back(parseLine(toCp1250(headerText), kNewLine, headerText));
-        lines_.push_back(keyLine(key.toString()));
+    const size_t header = findSection(folded(section));
+    if (header == lines_.size()) {
+        if (!lines_.empty())
+            closeLine(lines_.size() - 1);
+        lines_.push_back(parseLine(encode('[' + std::string(section) + ']'), std::string(kNewLine)));
+        lines_.push_back(keyLine(key));
         return;
     }
-    const qsizetype end = sectionEnd(header);
-    qsizetype lastContent = header;
-    for (qsizetype i = header + 1; i < end; ++i) {
+    const std::string name = folded(key);
+    const size_t end = sectionEnd(header);
+    size_t lastContent = header;
+    for (size_t i = header + 1; i < end; ++i) {
         Line &line = lines_[i];
-        if (line.kind == Kind::Key && line.name.compare(key, Qt::CaseInsensitive) == 0) {
-            Line replaced = keyLine(line.name);
+        if (line.kind == Kind::Key && line.name == name) {
+            // The name keeps its spelling in the file.
+            const std::string text = decode(line.raw);
+            const std::string_view trimmed = trimBlanks(text);
+            Line replaced = keyLine(trimBlanks(trimmed.substr(0, trimmed.find('='))));
             replaced.ending = line.ending;
             line = std::move(replaced);
             return;
@@ -137,12 +212,12 @@ void IniDocument::setValue(QStringView section, QStringView key, QStringView val
             lastContent = i;
     }
     closeLine(lastContent);
-    lines_.insert(lines_.begin() + lastContent + 1, keyLine(key.toString()));
+    lines_.insert(lines_.begin() + std::ptrdiff_t(lastContent) + 1, keyLine(key));
 }
 
-QByteArray IniDocument::bytes() const
+std::string IniDocument::bytes() const
 {
-    QByteArray out;
+    std::string out = bom_;
     for (const Line &line : lines_)
         out += line.raw + line.ending;
     return out;

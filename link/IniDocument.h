@@ -1,44 +1,57 @@
-// A settings file in the Windows INI layout, held as its raw Windows-1250
-// bytes. Section and key names match without regard to case and the first
-// occurrence wins. A write replaces the value in place, appends the key to
-// its section, or appends the section; every other line stays byte for byte.
+// A settings file in the Windows INI layout, held as its raw bytes. Section
+// and key names match without regard to case and the first occurrence wins.
+// A write replaces the value in place, appends the key to its section, or
+// appends the section; every other line stays byte for byte.
+//
+// The file is Windows-1250, or UTF-8 where an editor saved it so (a
+// byte-order mark, or non-ASCII bytes that all form valid UTF-8, which
+// Windows-1250 text practically never does); it is written back in the
+// encoding it came in. Names and values here are UTF-8.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx {
 
 class IniDocument {
 public:
-    IniDocument() = default;
-    explicit IniDocument(const QByteArray &bytes);
+    enum class Encoding { Cp1250, Utf8 };
+
+    IniDocument() = default; // a new file: Windows-1250
+    explicit IniDocument(std::string_view bytes);
+
+    Encoding encoding() const { return encoding_; }
 
     // The value trimmed of blanks and of one pair of enclosing quotes.
-    std::optional<QString> value(QStringView section, QStringView key) const;
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // Line breaks are dropped from the value so that it stays on its line.
-    void setValue(QStringView section, QStringView key, QStringView value);
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
 
-    QByteArray bytes() const;
+    std::string bytes() const;
 
 private:
     enum class Kind { Blank, Other, Section, Key };
     struct Line {
-        QByteArray raw;    // without its line end
-        QByteArray ending; // "\r\n", "\n" or empty for a last line without one
+        std::string raw;    // without its line end
+        std::string ending; // "\r\n", "\n" or empty for a last line without one
         Kind kind = Kind::Other;
-        QString name;      // section or key name, trimmed
-        QString value;     // key lines: the text after the first '='
+        std::string name;  // section or key name, trimmed and folded to lower case
+        std::string value; // key lines: the text after the first '='
     };
 
-    static Line parseLine(const QByteArray &raw, QByteArray ending, const QString &text);
-    // Index of the section's header line, or -1.
-    qsizetype findSection(QStringView section) const;
+    Line parseLine(std::string raw, std::string ending) const;
+    std::string decode(std::string_view raw) const;
+    std::string encode(std::string_view text) const;
+    // Index of the section's header line, or lines_.size().
+    size_t findSection(std::string_view folded) const;
     // One past the section's last line.
-    qsizetype sectionEnd(qsizetype header) const;
+    size_t sectionEnd(size_t header) const;
 
+    Encoding encoding_ = Encoding::Cp1250;
+    std::string bom_; // kept as it was
     std::vector<Line> lines_;
 };
 

@@ -21,7 +21,7 @@ IniFile::IniFile(QString path, Missing unreadable)
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         if (file.error() == QFileDevice::NoError) {
-            document_ = IniDocument(bytes);
+            document_ = IniDocument(std::string_view(bytes.constData(), size_t(bytes.size())));
             return;
         }
     }
@@ -31,23 +31,24 @@ IniFile::IniFile(QString path, Missing unreadable)
 
 QString IniFile::readString(QStringView section, QStringView key, const QString &fallback) const
 {
-    return document_.value(section, key).value_or(fallback);
+    const auto value = document_.value(section.toString().toStdString(), key.toString().toStdString());
+    return value ? QString::fromStdString(*value) : fallback;
 }
 
 int32_t IniFile::readInteger(QStringView section, QStringView key, int32_t fallback) const
 {
-    const auto text = document_.value(section, key);
-    return text ? strToIntDef(*text, fallback) : fallback;
+    const auto text = document_.value(section.toString().toStdString(), key.toString().toStdString());
+    return text ? strToIntDef(QString::fromStdString(*text), fallback) : fallback;
 }
 
 void IniFile::writeString(QStringView section, QStringView key, QStringView value)
 {
-    document_.setValue(section, key, value);
+    document_.setValue(section.toString().toStdString(), key.toString().toStdString(), value.toString().toStdString());
 }
 
 void IniFile::writeInteger(QStringView section, QStringView key, int64_t value)
 {
-    document_.setValue(section, key, QString::number(value));
+    document_.setValue(section.toString().toStdString(), key.toString().toStdString(), std::to_string(value));
 }
 
 void IniFile::save() const
@@ -55,7 +56,7 @@ void IniFile::save() const
     QSaveFile file(path_);
     // A folder we may not create files in still lets us rewrite the file itself.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document_.bytes()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(document_.bytes())) < 0 || !file.commit())
         throw IniWriteError(path_);
 }
 

@@ -43,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray after = file.readAll();
-    const kx::IniDocument saved(after);
+    const kx::IniDocument saved(after.toStdString());
     QString expected = value;
     expected.remove(u'\r');
     expected.remove(u'\n');
+    const kx::IniDocument reference(std::string(saved.encoding() == kx::IniDocument::Encoding::Utf8 ? "\xEF\xBB\xBF" : "") +
+                                    "[a]\nk=" + expected.toStdString());
     for (const auto &[section, key] : kKeys) {
-        const auto read = saved.value(QStringView(section), QStringView(key));
-        if (!read || *read != kx::IniDocument(kx::toCp1250(QStringLiteral("[a]\nk=") + expected)).value(u"a", u"k"))
+        const auto read = saved.value(QString::fromUtf16(section).toStdString(), QString::fromUtf16(key).toStdString());
+        if (!read || *read != reference.value("a", "k"))
             std::abort();
     }
     // Saving only adds lines and rewrites at most one line per write: every

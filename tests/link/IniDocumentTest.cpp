@@ -1,5 +1,5 @@
-#include "Cp1250.h"
 #include "IniDocument.h"
+#include "kx4860/Cp1250.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@ namespace {
 using kx::IniDocument;
 
 // Files are Windows-1250; the tests write them in UTF-8 for reading's sake.
-QByteArray cp(const char *utf8)
+std::string cp(const char *utf8)
 {
-    return kx::toCp1250(QString::fromUtf8(utf8));
+    return kx4860::cp1250::fromUtf8(utf8);
 }
 
 struct ReadCase {
@@ -27,10 +27,10 @@ TEST_P(IniRead, FindsValue)
 {
     const ReadCase &c = GetParam();
     const IniDocument doc(cp(c.file));
-    const auto value = doc.value(QString::fromUtf8(c.section), QString::fromUtf8(c.key));
+    const auto value = doc.value(c.section, c.key);
     ASSERT_EQ(value.has_value(), c.value.has_value());
     if (value) {
-        EXPECT_EQ(*value, QString::fromUtf8(*c.value));
+        EXPECT_EQ(*value, *c.value);
     }
 }
 
@@ -71,7 +71,7 @@ TEST_P(IniWrite, ChangesOnlyItsLine)
 {
     const WriteCase &c = GetParam();
     IniDocument doc(cp(c.before));
-    doc.setValue(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+    doc.setValue(c.section, c.key, c.value);
     EXPECT_EQ(doc.bytes(), cp(c.after));
 }
 
@@ -94,22 +94,66 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniDocument, KeepsEveryByteItDoesNotOwn)
 {
-    QByteArray bytes;
+    std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += char(i);
     bytes += "\n[a]\nk=1\n";
     IniDocument doc(bytes);
-    doc.setValue(u"a", u"k", u"2");
-    QByteArray expected = bytes;
-    expected.replace("k=1", "k=2");
+    doc.setValue("a", "k", "2");
+    std::string expected = bytes;
+    expected.replace(expected.find("k=1"), 3, "k=2");
     EXPECT_EQ(doc.bytes(), expected);
 }
 
 TEST(IniDocument, WritesNamesAndValuesInWindows1250)
 {
     IniDocument doc;
-    doc.setValue(u"Připojení", u"Rozhraní", u"Číslo");
-    EXPECT_EQ(doc.bytes(), QByteArray("[P\xF8ipojen\xED]\r\nRozhran\xED=\xC8\xEDslo\r\n"));
+    doc.setValue("Připojení", "Rozhraní", "Číslo");
+    EXPECT_EQ(doc.bytes(), "[P\xF8ipojen\xED]\r\nRozhran\xED=\xC8\xEDslo\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Files saved by a UTF-8 editor are read as UTF-8 and written back so.
+TEST(IniDocument, Utf8FilesKeepTheirEncoding)
+{
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+        IniDocument doc(bom + "[Připojení]\nRozhraní=LAN\n; poznámka – ponechat\n");
+        EXPECT_EQ(doc.encoding(), IniDocument::Encoding::Utf8);
+        EXPECT_EQ(doc.value("PŘIPOJENÍ", "rozhraní"), "LAN");
+        doc.setValue("Připojení", "Adresa", "3");
+        doc.setValue("LAN", "IP adresa", "bráno");
+        EXPECT_EQ(doc.bytes(), bom + "[Připojení]\nRozhraní=LAN\n; poznámka – ponechat\nAdresa=3\r\n"
+                                     "[LAN]\r\nIP adresa=bráno\r\n");
+    }
+}
+
+TEST(IniDocument, EncodingIsTakenFromTheBytes)
+{
+    const struct {
+        const char *name;
+        std::string bytes;
+        IniDocument::Encoding encoding;
+    } cases[] = {
+        {"empty", "", IniDocument::Encoding::Cp1250},
+        {"ascii", "[a]\nk=v\n", IniDocument::Encoding::Cp1250},
+        {"czechCp1250", cp("[Připojení]\nRozhraní=LAN\n"), IniDocument::Encoding::Cp1250},
+        {"czechUtf8", "[Připojení]\nRozhraní=LAN\n", IniDocument::Encoding::Utf8},
+        {"bomOnly", "\xEF\xBB\xBF", IniDocument::Encoding::Utf8},
+        {"utf8ThenStrayByte", "[Připojení]\n\xE9\n", IniDocument::Encoding::Cp1250},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IniDocument(c.bytes).encoding(), c.encoding) << c.name;
+}
+
+TEST(IniDocument, BytesThatAreNoUtf8BehindAMarkSurvive)
+{
+    const std::string before = "\xEF\xBB\xBF[a]\n\xFF\xFE junk\nk=1\n";
+    IniDocument doc(before);
+    doc.setValue("a", "k", "2");
+    EXPECT_EQ(doc.bytes(), "\xEF\xBB\xBF[a]\n\xFF\xFE junk\nk=2\n");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "IniFile.h"
 
 #include <QDir>
+#include <map>
+#include <set>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -149,29 +151,24 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
     data.lanIp = QStringLiteral("127.0.0.1");
     ASSERT_TRUE(kx::SaveSettings(&data));
 
-    const kx::IniDocument doc(file.read());
-    const std::map<std::pair<QString, QString>, QString> changed = [&] {
-        std::map<std::pair<QString, QString>, QString> values;
-        const std::map<std::string, QString> byKey = {
-            {"COMx/Číslo portu", QStringLiteral("3")},   {"PCI-860/Bázová adresa", QStringLiteral("672")},
-            {"KX-4860/IP adresa", QStringLiteral("10.1.1.1")}, {"KX-4860/UDP port", QStringLiteral("5000")},
-            {"KX-4860/UDP timeout", QStringLiteral("100")},    {"LAN/IP adresa", QStringLiteral("127.0.0.1")},
-            {"LAN/UDP port", QStringLiteral("5000")},          {"LAN/UDP timeout", QStringLiteral("100")}};
-        for (const auto &[section, key] : GetParam().written)
-            values[{QString::fromUtf8(section), QString::fromUtf8(key)}] =
-                byKey.at(std::string(section) + '/' + key);
-        return values;
-    }();
+    const kx::IniDocument doc(file.read().toStdString());
+    const std::map<std::string, std::string> byKey = {
+        {"COMx/Číslo portu", "3"},       {"PCI-860/Bázová adresa", "672"}, {"KX-4860/IP adresa", "10.1.1.1"},
+        {"KX-4860/UDP port", "5000"},    {"KX-4860/UDP timeout", "100"},   {"LAN/IP adresa", "127.0.0.1"},
+        {"LAN/UDP port", "5000"},        {"LAN/UDP timeout", "100"}};
+    std::set<std::string> written;
+    for (const auto &[section, key] : GetParam().written)
+        written.insert(std::string(section) + '/' + key);
 
-    EXPECT_EQ(doc.value(u"Připojení", u"Rozhraní"), QString::fromUtf8(GetParam().name));
-    EXPECT_EQ(doc.value(u"Připojení", u"Adresa"), QStringLiteral("7"));
-    EXPECT_EQ(doc.value(u"Připojení", u"Rychlost"), QStringLiteral("57600"));
-    for (const char *sectionKey : {"COMx/Číslo portu", "PCI-860/Bázová adresa", "KX-4860/IP adresa",
-                                   "KX-4860/UDP port", "KX-4860/UDP timeout", "LAN/IP adresa", "LAN/UDP port",
-                                   "LAN/UDP timeout", "Jiné/klíč"}) {
-        const QStringList parts = QString::fromUtf8(sectionKey).split(u'/');
-        const auto it = changed.find({parts[0], parts[1]});
-        EXPECT_EQ(doc.value(parts[0], parts[1]), it == changed.end() ? QStringLiteral("x") : it->second)
+    EXPECT_EQ(doc.value("Připojení", "Rozhraní"), GetParam().name);
+    EXPECT_EQ(doc.value("Připojení", "Adresa"), "7");
+    EXPECT_EQ(doc.value("Připojení", "Rychlost"), "57600");
+    for (const std::string sectionKey : {"COMx/Číslo portu", "PCI-860/Bázová adresa", "KX-4860/IP adresa",
+                                         "KX-4860/UDP port", "KX-4860/UDP timeout", "LAN/IP adresa", "LAN/UDP port",
+                                         "LAN/UDP timeout", "Jiné/klíč"}) {
+        const size_t slash = sectionKey.find('/');
+        EXPECT_EQ(doc.value(sectionKey.substr(0, slash), sectionKey.substr(slash + 1)),
+                  written.count(sectionKey) ? byKey.at(sectionKey) : "x")
             << sectionKey;
     }
     // Nothing added: the same number of lines as before.
@@ -221,6 +218,28 @@ TEST_F(Settings, ForeignLinesSurviveASave)
                               "ip adresa=1.2.3.4\n"
                               "UDP port=5000\r\n"
                               "UDP timeout=100\r\n"));
+}
+
+// A file saved by a UTF-8 editor is understood and stays UTF-8: no second
+// "Připojení" section in the other encoding.
+TEST_F(Settings, Utf8FileIsReadAndSavedBackAsUtf8)
+{
+    for (const QByteArray &bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QByteArray foreign = "; Poznámka: modul v rozvaděči č. 3 – „zadní“\r\n";
+        file.write(bom + foreign + "[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"
+                                   "[LAN]\r\nIP adresa=10.0.0.8\r\n");
+        kx::SetDefaults(&data);
+        ASSERT_TRUE(kx::LoadSettings(&data));
+        EXPECT_EQ(data.interfaceType, 5);
+        EXPECT_EQ(data.moduleAddress, 7);
+        EXPECT_EQ(data.baudRate, 19200u);
+        EXPECT_EQ(data.lanIp, QStringLiteral("10.0.0.8"));
+        data.moduleAddress = 9;
+        ASSERT_TRUE(kx::SaveSettings(&data));
+        EXPECT_EQ(file.read(), bom + foreign +
+                                   "[Připojení]\r\nRozhraní=LAN\r\nAdresa=9\r\nRychlost=19200\r\n"
+                                   "[LAN]\r\nIP adresa=10.0.0.8\r\nUDP port=5000\r\nUDP timeout=100\r\n");
+    }
 }
 
 TEST_F(Settings, FolderInPlaceOfFileRaisesWithPath)
