@@ -2,18 +2,33 @@
 
 #include "Qxxx860.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QThread>
 
 QFont FormFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(at.x(), at.y(), width, label->sizeHint().height());
+    return label;
 }
 
 void CenterOnScreen(QWidget *window)
@@ -26,9 +41,9 @@ QString ResultText(uint8_t interfaceType, int32_t code)
 {
     kx::TextCodes codes{};
     kx::DriverErrorText(interfaceType, uint32_t(code), codes);
-    QString text;
+    std::string text;
     kx::CodesToText(codes, text);
-    return text;
+    return toQt(text);
 }
 
 QString ReadingProgress(int percent)
@@ -72,9 +87,9 @@ StatusPanel::StatusPanel(QWidget *window, int panelWidth)
     bar_->setSizeGripEnabled(false);
     bar_->setGeometry(0, window->height() - 19, window->width(), 19);
     panel_->setObjectName(QStringLiteral("StatusPanel"));
-    panel_->setFixedWidth(panelWidth);
+    panel_->setMinimumWidth(panelWidth);
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bar_->addWidget(panel_);
+    bar_->addWidget(panel_, 1);
 }
 
 void StatusPanel::setText(const QString &text)
@@ -89,8 +104,8 @@ QString StatusPanel::text() const
 }
 
 GuardedDialog::GuardedDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
 {
     setFont(FormFont());
 }
@@ -101,32 +116,56 @@ void GuardedDialog::done(int result)
         QDialog::done(result);
 }
 
+DialogButton::DialogButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void DialogButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 QPushButton *GuardedDialog::addButton(const char *name, const QString &text, const QRect &geometry)
 {
-    auto *button = new QPushButton(text, this);
+    auto *button = new DialogButton(text, this);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
+}
+
+bool GuardedDialog::IsOpening(const QShowEvent *event)
+{
+    return !event->spontaneous();
 }
 
 GuardedDialog::Sequence::Sequence(GuardedDialog &dialog)
     : dialog_(dialog)
 {
     dialog_.busy_ = true;
-    for (QPushButton *button : dialog_.findChildren<QPushButton *>()) {
-        if (button->isEnabled()) {
-            button->setEnabled(false);
-            disabled_.push_back(button);
+    for (QWidget *input : dialog_.findChildren<QWidget *>()) {
+        const bool isInput = qobject_cast<QAbstractButton *>(input) || qobject_cast<QLineEdit *>(input) ||
+                             qobject_cast<QComboBox *>(input);
+        // Each gets back the state it had: fields hidden or disabled for
+        // the interface type stay so.
+        if (isInput && input->isEnabled()) {
+            input->setEnabled(false);
+            disabled_.push_back(input);
         }
     }
 }
 
 GuardedDialog::Sequence::~Sequence()
 {
-    for (QPushButton *button : disabled_)
-        button->setEnabled(true);
+    for (QWidget *input : disabled_)
+        input->setEnabled(true);
     dialog_.busy_ = false;
 }
 

@@ -8,27 +8,42 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPushButton>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class QLabel;
-class QPushButton;
+class QKeyEvent;
+class QShowEvent;
 class QStatusBar;
 
-// "MS Sans Serif" of height -11, or the nearest font the system has.
+// Texts of the record are UTF-8; the windows show QString.
+inline QString toQt(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+inline std::string fromQt(const QString &text)
+{
+    return text.toStdString();
+}
+
+// "MS Sans Serif" of height -11, else a face of the same metrics
+// (Liberation Sans, Arial), else the system's sans serif.
 QFont FormFont();
 void CenterOnScreen(QWidget *window);
+
+// A caption at its place, as wide as the room up to the next control.
+QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width);
 
 // The message of a result code for the interface type, as the windows show it.
 QString ResultText(uint8_t interfaceType, int32_t code);
 
 // The text as a whole number within [low, high] into `value`; false, and
 // `value` untouched, for anything else.
-template <typename T>
-bool TextInRange(const QString &text, T low, T high, T &value)
+template <typename T> bool TextInRange(const QString &text, T low, T high, T &value)
 {
-    const auto number = kx::strToInt(text);
+    const auto number = kx::strToInt(fromQt(text));
     if (!number || *number < low || *number > high)
         return false;
     value = T(*number);
@@ -53,7 +68,8 @@ inline constexpr uint8_t kReadRegister = 102;
 inline constexpr uint8_t kWriteRegister = 103;
 
 // A status bar along the bottom edge with one panel; every text is painted
-// at once, since the sequences keep the window busy.
+// at once, since the sequences keep the window busy. The panel is at least
+// panelWidth wide and takes the whole bar, so that long messages fit.
 class StatusPanel {
 public:
     StatusPanel(QWidget *window, int panelWidth);
@@ -65,9 +81,20 @@ private:
     QLabel *panel_;
 };
 
-// A dialog that runs module sequences: while one runs, its buttons are
+// A dialog button: Enter presses it when it has the focus, as Space does.
+// It never becomes a default button, so Enter in an edit box presses nothing.
+class DialogButton : public QPushButton {
+public:
+    DialogButton(const QString &text, QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A dialog that runs module sequences: while one runs, every input of it is
 // disabled and closing it (close box, Esc) does nothing, so that no second
-// sequence starts on the same connection from a message handled meanwhile.
+// sequence starts on the same connection, and no field changes under it,
+// from a message handled meanwhile.
 class GuardedDialog : public QDialog {
 public:
     explicit GuardedDialog(QWidget *parent);
@@ -84,11 +111,14 @@ protected:
 
     private:
         GuardedDialog &dialog_;
-        std::vector<QPushButton *> disabled_;
+        std::vector<QWidget *> disabled_;
     };
 
     // A button with no default role, as the dialogs have them.
     QPushButton *addButton(const char *name, const QString &text, const QRect &geometry);
+    // What the window manager shows again (a restore from minimised) keeps
+    // what the user typed or read: FormShow runs once per opening.
+    static bool IsOpening(const QShowEvent *event);
 
 private:
     bool busy_ = false;
@@ -111,8 +141,7 @@ protected:
     // Connected flag set and a driver handle.
     bool ConnectionOpen() const;
     // The working copy from the record, shown by `show(working_)`.
-    template <typename Show>
-    void ShowConfiguration(Show show)
+    template <typename Show> void ShowConfiguration(Show show)
     {
         if (!data_)
             return;
@@ -122,8 +151,7 @@ protected:
     }
     // A button's module sequence: nothing without a record or while one runs,
     // the not-connected message without a connection.
-    template <typename Body>
-    void RunSequence(Body body)
+    template <typename Body> void RunSequence(Body body)
     {
         if (!data_ || isBusy())
             return;
@@ -136,8 +164,7 @@ protected:
     }
     // "Ok": the window's values, checked by `check`, go to the record only
     // when the check passed; the dialog closes in either case.
-    template <typename Check>
-    void KeepAndClose(Check check)
+    template <typename Check> void KeepAndClose(Check check)
     {
         if (!data_)
             return;

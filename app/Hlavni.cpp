@@ -48,10 +48,16 @@ TForm1::TForm1(QWidget *parent)
     for (size_t i = 0; i < panels_.size(); ++i) {
         auto *label = new QLabel(QString::fromUtf16(kPanelStartTexts[i]), bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        label->setFixedWidth(kPanelWidths[i]);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(label);
+        // The last panel takes the free width of the bar, where the one
+        // message it can show fits.
+        const bool last = i + 1 == panels_.size();
+        if (last)
+            label->setMinimumWidth(kPanelWidths[i]);
+        else
+            label->setFixedWidth(kPanelWidths[i]);
+        bar->addWidget(label, last ? 1 : 0);
         panels_[i] = label;
     }
 
@@ -67,7 +73,7 @@ void TForm1::FormCreate()
 {
     data_.reset(new (std::nothrow) kx::TData);
     if (!data_) {
-        panels_[3]->setText(QLatin1Char(' ') + QString::fromUtf16(kx::kRecordAllocationFailed));
+        panels_[3]->setText(QLatin1Char(' ') + toQt(kx::kRecordAllocationFailed));
         return;
     }
     kx::SetDefaults(data_.get());
@@ -84,7 +90,7 @@ void TForm1::FormClose()
             kx::SaveSettings(data_.get());
         } catch (const kx::IniWriteError &error) {
             // The close goes on; the user learns that the settings are not kept.
-            QMessageBox::warning(this, windowTitle(), error.message());
+            QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         }
     }
     if (data_ && data_->connected && data_->driverHandle != 0) {
@@ -102,7 +108,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::RefreshStatusPanels()
 {
-    panels_[0]->setText(QStringLiteral(" Modul  ") + data_->identification);
+    panels_[0]->setText(QStringLiteral(" Modul  ") + toQt(data_->identification));
     panels_[1]->setText(QStringLiteral(" Adresa  ") + QString::number(data_->moduleAddress));
     panels_[2]->setText(QStringLiteral(" Rychlost  ") + QString::number(data_->baudRate) + QStringLiteral("Bd"));
 }
@@ -110,8 +116,7 @@ void TForm1::RefreshStatusPanels()
 namespace {
 
 // A new dialog for each opening, shown modally, gone when it closes.
-template <typename Dialog>
-void openDialog(TForm1 *owner, kx::TData *data)
+template <typename Dialog> void openDialog(TForm1 *owner, kx::TData *data)
 {
     Dialog dialog(owner);
     dialog.SetData(data);

@@ -11,6 +11,7 @@
 namespace {
 
 const QString kWriteMismatch = QStringLiteral(" Chyba zápisu dat.");
+constexpr int kCaptionWidth = 200 - 48 - 4; // up to the edit box
 
 } // namespace
 
@@ -27,15 +28,11 @@ TForm12::TForm12(QWidget *parent)
     setFixedSize(393, 200);
     CenterOnScreen(this);
 
-    auto *label1 = new QLabel(QStringLiteral("Adresa modulu  (0-255)"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->move(48, 40);
+    AddLabel(this, "Label1", QStringLiteral("Adresa modulu  (0-255)"), {48, 40}, kCaptionWidth);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(200, 32, 121, 21);
-    auto *label2 = new QLabel(QStringLiteral("Komunikační rychlost"), this);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->move(48, 64);
+    AddLabel(this, "Label2", QStringLiteral("Komunikační rychlost"), {48, 64}, kCaptionWidth);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(200, 56, 121, 21);
@@ -56,7 +53,8 @@ TForm12::TForm12(QWidget *parent)
 
 void TForm12::showEvent(QShowEvent *event)
 {
-    FormShow();
+    if (IsOpening(event))
+        FormShow();
     ConfigDialog::showEvent(event);
 }
 

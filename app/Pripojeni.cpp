@@ -1,6 +1,5 @@
 #include "Pripojeni.h"
 
-#include "Cp1250.h"
 #include "Qxxx860.h"
 #include "StrToInt.h"
 
@@ -8,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "kx4860/Cp1250.h"
 
 namespace {
 
@@ -28,18 +29,16 @@ QString isaText(uint16_t base)
 // Exactly four characters, the first three hexadecimal digits; else 300h.
 uint16_t isaFromText(const QString &text)
 {
-    const auto value = text.size() == 4 ? kx::strToInt(QLatin1Char('$') + text.left(3)) : std::nullopt;
+    const auto value = text.size() == 4 ? kx::strToInt(fromQt(QLatin1Char('$') + text.left(3))) : std::nullopt;
     return value ? uint16_t(*value) : kDefaultIsaBase;
 }
 
 constexpr int32_t kUdpMax = 65535;
 
-QLabel *addLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+// Captions reach up to the fields at x = 208.
+QLabel *addCaption(QWidget *parent, const char *name, const QString &text, int y)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(x, y);
-    return label;
+    return AddLabel(parent, name, text, {32, y}, 208 - 32 - 4);
 }
 
 QLineEdit *addEdit(QWidget *parent, const char *name, int y)
@@ -77,19 +76,19 @@ TForm2::TForm2(QWidget *parent)
     for (uint8_t i = 0; i < 9; ++i)
         rates << QStringLiteral("%1 Bd").arg(kx::BaudFromIndex(i));
 
-    addLabel(this, "Label5", QStringLiteral("Komunikační rozhraní"), 32, 40);
+    addCaption(this, "Label5", QStringLiteral("Komunikační rozhraní"), 40);
     ComboBox2 = addList(this, "ComboBox2", 32, interfaces, 0);
-    Label3 = addLabel(this, "Label3", QStringLiteral("Label3"), 32, 64);
+    Label3 = addCaption(this, "Label3", QStringLiteral("Label3"), 64);
     Edit2 = addEdit(this, "Edit2", 56);
-    Label6 = addLabel(this, "Label6", QStringLiteral("Label6"), 32, 88);
+    Label6 = addCaption(this, "Label6", QStringLiteral("Label6"), 88);
     Edit3 = addEdit(this, "Edit3", 80);
-    Label7 = addLabel(this, "Label7", QStringLiteral("Label7"), 32, 112);
+    Label7 = addCaption(this, "Label7", QStringLiteral("Label7"), 112);
     Edit4 = addEdit(this, "Edit4", 104);
-    addLabel(this, "Label1", QStringLiteral("Adresa připojeného modulu"), 32, 160);
+    addCaption(this, "Label1", QStringLiteral("Adresa připojeného modulu"), 160);
     Edit1 = addEdit(this, "Edit1", 152);
-    addLabel(this, "Label2", QStringLiteral("Komunikační rychlost"), 32, 184);
+    addCaption(this, "Label2", QStringLiteral("Komunikační rychlost"), 184);
     ComboBox1 = addList(this, "ComboBox1", 176, rates, 4);
-    addLabel(this, "Label4", QStringLiteral("Status připojení"), 32, 232);
+    AddLabel(this, "Label4", QStringLiteral("Status připojení"), {32, 232}, 521);
     Panel1 = new QLabel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(32, 248, 521, 22);
@@ -110,7 +109,8 @@ TForm2::TForm2(QWidget *parent)
 
 void TForm2::showEvent(QShowEvent *event)
 {
-    FormShow();
+    if (IsOpening(event))
+        FormShow();
     GuardedDialog::showEvent(event);
 }
 
@@ -123,7 +123,7 @@ void TForm2::FormShow()
     const QSignalBlocker quiet(ComboBox2);
     ComboBox2->setCurrentIndex(data_->interfaceType < ComboBox2->count() ? data_->interfaceType : -1);
     ApplyParameterTable(data_->interfaceType);
-    Panel1->setText(data_->statusText);
+    Panel1->setText(toQt(data_->statusText));
 }
 
 void TForm2::ComboBox2Change()
@@ -138,7 +138,6 @@ void TForm2::ApplyParameterTable(int type)
         field->hide();
     const auto show = [](QLabel *label, const QString &caption, QLineEdit *edit, const QString &value) {
         label->setText(caption);
-        label->adjustSize();
         edit->setText(value);
         label->show();
         edit->show();
@@ -153,7 +152,7 @@ void TForm2::ApplyParameterTable(int type)
     case 4:
     case 5: {
         const bool lan = type == 5;
-        show(Label3, QStringLiteral("IP adresa"), Edit2, lan ? data_->lanIp : data_->converterIp);
+        show(Label3, QStringLiteral("IP adresa"), Edit2, toQt(lan ? data_->lanIp : data_->converterIp));
         show(Label6, QStringLiteral("UDP port"), Edit3,
              QString::number(uint32_t(lan ? data_->lanPort : data_->converterPort)));
         show(Label7, QStringLiteral("UDP timeout"), Edit4,
@@ -195,7 +194,7 @@ void TForm2::Button1Click()
     }
     SetPanel(QStringLiteral("Probíhá inicializace připojení"));
 
-    const uint8_t address = uint8_t(kx::strToIntDef(Edit1->text(), 0));
+    const uint8_t address = uint8_t(kx::strToIntDef(fromQt(Edit1->text()), 0));
     Edit1->setText(QString::number(address));
     const int baudIndex = ComboBox1->currentIndex();
     const uint8_t type = uint8_t(ComboBox2->currentIndex());
@@ -204,7 +203,7 @@ void TForm2::Button1Click()
 
     switch (type) {
     case 0: {
-        const uint16_t port = uint16_t(kx::strToIntDef(Edit2->text(), kDefaultComPort));
+        const uint16_t port = uint16_t(kx::strToIntDef(fromQt(Edit2->text()), kDefaultComPort));
         Edit2->setText(QString::number(port));
         data.comPort = uint8_t(port);
         data.initBlock[0] = port;
@@ -221,14 +220,14 @@ void TForm2::Button1Click()
     case 4:
     case 5: {
         const bool lan = type == 5;
-        QString &ip = lan ? data.lanIp : data.converterIp;
+        std::string &ip = lan ? data.lanIp : data.converterIp;
         int32_t &port = lan ? data.lanPort : data.converterPort;
         int32_t &timeout = lan ? data.lanTimeout : data.converterTimeout;
         if (Edit2->text().isEmpty()) {
             SetPanel(QStringLiteral("Neplatná IP adresa"));
             return;
         }
-        ip = Edit2->text();
+        ip = fromQt(Edit2->text());
         if (!TextInRange(Edit3->text(), 0, kUdpMax, port)) {
             SetPanel(QStringLiteral("Neplatný UDP port"));
             return;
@@ -238,8 +237,8 @@ void TForm2::Button1Click()
             return;
         }
         // The library reads the 8-bit text while the connection is open.
-        data.initHostText = kx::toCp1250(ip);
-        data.initBlock[0] = reinterpret_cast<std::intptr_t>(data.initHostText.constData());
+        data.initHostText = kx4860::cp1250::fromUtf8(ip);
+        data.initBlock[0] = reinterpret_cast<std::intptr_t>(data.initHostText.c_str());
         data.initBlock[1] = port;
         data.initBlock[2] = timeout;
         break;
@@ -264,7 +263,7 @@ void TForm2::Button1Click()
         return;
     }
 
-    QByteArray identification;
+    std::string identification;
     for (uint8_t subIndex = 0; subIndex < 3; ++subIndex) {
         std::array<uint8_t, 5> bytes{};
         uint8_t status = 0;
@@ -279,12 +278,12 @@ void TForm2::Button1Click()
         for (size_t i = 1; i < bytes.size(); ++i)
             identification += char(bytes[i]);
     }
-    data.identification = kx::fromCp1250(identification);
-    SetPanel(QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") + data.identification);
+    data.identification = kx4860::cp1250::toUtf8(identification);
+    SetPanel(QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") + toQt(data.identification));
 
     data.moduleAddress = address;
     data.baudRate = uint32_t(kx::BaudFromIndex(uint8_t(baudIndex)));
-    data.statusText = QStringLiteral("V pořádku");
+    data.statusText = "V pořádku";
     data.driverHandle = handle;
 }
 

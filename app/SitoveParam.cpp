@@ -98,9 +98,7 @@ TForm5::TForm5(QWidget *parent)
                                                             {"Label5", "UDP timeout (1-255s)"}};
     int y = 32;
     for (const auto &[name, text] : labels) {
-        auto *label = new QLabel(QString::fromUtf8(text), this);
-        label->setObjectName(QLatin1String(name));
-        label->move(24, y);
+        AddLabel(this, name, QString::fromUtf8(text), {24, y}, 152 - 24 - 4); // up to the edit boxes
         y += 24;
     }
     for (size_t i = 0; i < edits_.size(); ++i) {
@@ -132,7 +130,8 @@ TForm5::TForm5(QWidget *parent)
 
 void TForm5::showEvent(QShowEvent *event)
 {
-    FormShow();
+    if (IsOpening(event))
+        FormShow();
     ConfigDialog::showEvent(event);
 }
 
@@ -229,8 +228,8 @@ void TForm5::RestartModulu()
     uint8_t status = 0;
     kx::ModuleArray response{};
     // Its status is not examined: a module that restarts may not answer.
-    kx::ModuleTransaction(data_->interfaceType, data_->driverHandle, data_->moduleAddress, kRestart,
-                          kRestartSubIndex, bytes, status, response);
+    kx::ModuleTransaction(data_->interfaceType, data_->driverHandle, data_->moduleAddress, kRestart, kRestartSubIndex,
+                          bytes, status, response);
     status_->setText(data_->interfaceType == 5
                          ? QStringLiteral(" Modul restartován. Nutno provést novou inicializaci připojení!")
                          : QStringLiteral(" Modul restartován."));

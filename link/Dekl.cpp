@@ -1,38 +1,38 @@
 #include "Dekl.h"
 
-#include "Cp1250.h"
 #include "ExeDir.h"
 #include "IniFile.h"
+#include "kx4860/Cp1250.h"
 
 namespace kx {
 
 namespace {
 
-constexpr char16_t kConnection[] = u"Připojení";
-constexpr char16_t kInterface[] = u"Rozhraní";
-constexpr char16_t kAddress[] = u"Adresa";
-constexpr char16_t kBaud[] = u"Rychlost";
-constexpr char16_t kComSection[] = u"COMx";
-constexpr char16_t kComPort[] = u"Číslo portu";
-constexpr char16_t kIsaSection[] = u"PCI-860";
-constexpr char16_t kIsaBase[] = u"Bázová adresa";
-constexpr char16_t kConverterSection[] = u"KX-4860";
-constexpr char16_t kLanSection[] = u"LAN";
-constexpr char16_t kIp[] = u"IP adresa";
-constexpr char16_t kUdpPort[] = u"UDP port";
-constexpr char16_t kUdpTimeout[] = u"UDP timeout";
+constexpr std::string_view kConnection = "Připojení";
+constexpr std::string_view kInterface = "Rozhraní";
+constexpr std::string_view kAddress = "Adresa";
+constexpr std::string_view kBaud = "Rychlost";
+constexpr std::string_view kComSection = "COMx";
+constexpr std::string_view kComPort = "Číslo portu";
+constexpr std::string_view kIsaSection = "PCI-860";
+constexpr std::string_view kIsaBase = "Bázová adresa";
+constexpr std::string_view kConverterSection = "KX-4860";
+constexpr std::string_view kLanSection = "LAN";
+constexpr std::string_view kIp = "IP adresa";
+constexpr std::string_view kUdpPort = "UDP port";
+constexpr std::string_view kUdpTimeout = "UDP timeout";
 
 // Marks a file without an interface name.
-constexpr char16_t kNoInterface[] = u"jkl";
+constexpr std::string_view kNoInterface = "jkl";
 
-void readUdp(const IniFile &ini, QStringView section, QString &ip, int32_t &port, int32_t &timeout)
+void readUdp(const IniFile &ini, std::string_view section, std::string &ip, int32_t &port, int32_t &timeout)
 {
     ip = ini.readString(section, kIp, ip);
     port = ini.readInteger(section, kUdpPort, port);
     timeout = ini.readInteger(section, kUdpTimeout, timeout);
 }
 
-void writeUdp(IniFile &ini, QStringView section, const QString &ip, int32_t port, int32_t timeout)
+void writeUdp(IniFile &ini, std::string_view section, const std::string &ip, int32_t port, int32_t timeout)
 {
     ini.writeString(section, kIp, ip);
     ini.writeInteger(section, kUdpPort, port);
@@ -41,16 +41,16 @@ void writeUdp(IniFile &ini, QStringView section, const QString &ip, int32_t port
 
 } // namespace
 
-QString settingsPath()
+std::filesystem::path settingsPath()
 {
-    return executableDir() + u'/' + QString::fromUtf16(kSettingsFileName);
+    return executableDir() / kSettingsFileName;
 }
 
 void SetDefaults(TData *data)
 {
     if (!data)
         return;
-    QString identification = std::move(data->identification);
+    std::string identification = std::move(data->identification);
     *data = TData{};
     data->identification = std::move(identification);
 }
@@ -60,7 +60,7 @@ bool LoadSettings(TData *data)
     if (!data)
         return false;
     const IniFile ini(settingsPath());
-    const QString name = ini.readString(kConnection, kInterface, QString::fromUtf16(kNoInterface));
+    const std::string name = ini.readString(kConnection, kInterface, kNoInterface);
     if (name == kNoInterface)
         return false;
 
@@ -103,28 +103,29 @@ bool SaveSettings(const TData *data)
         break;
     }
     ini.writeInteger(kConnection, kAddress, data->moduleAddress);
-    ini.writeInteger(kConnection, kBaud, data->baudRate);
+    // Written in the range it is read in, so that every value reads back.
+    ini.writeInteger(kConnection, kBaud, int32_t(data->baudRate));
     ini.save();
     return true;
 }
 
-int32_t TextToCodes(const QString &text, TextCodes &codes)
+int32_t TextToCodes(std::string_view text, TextCodes &codes)
 {
     codes.fill(0);
-    const QByteArray bytes = toCp1250(QStringView(text).first(std::min<qsizetype>(text.size(), 99)));
-    for (qsizetype i = 0; i < bytes.size() && i < 99; ++i)
-        codes[size_t(i) + 1] = uint8_t(bytes[i]);
+    const std::string bytes = kx4860::cp1250::fromUtf8(text); // one byte a character
+    for (size_t i = 0; i < bytes.size() && i < 99; ++i)
+        codes[i + 1] = uint8_t(bytes[i]);
     return 0;
 }
 
-void CodesToText(TextCodes codes, QString &text)
+void CodesToText(TextCodes codes, std::string &text)
 {
-    QByteArray bytes;
+    std::string bytes;
     if (codes[0] != 0)
         bytes += char(codes[0] & 0xFF);
     for (size_t i = 1; i < codes.size() && codes[i] != 0; ++i)
         bytes += char(codes[i] & 0xFF);
-    text = fromCp1250(bytes);
+    text = kx4860::cp1250::toUtf8(bytes);
 }
 
 } // namespace kx

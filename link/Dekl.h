@@ -1,12 +1,14 @@
 // The connection record, the module configuration, the settings file
-// W_kx4860.ini and the text-code conversions.
+// W_kx4860.ini and the text-code conversions. Texts are UTF-8.
 #pragma once
 
 #include "kx4860/DriverAbi.h"
 
-#include <QString>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -14,9 +16,9 @@ using TextCodes = std::array<int32_t, KX_ARRAY_SIZE>;
 using InitBlock = std::array<std::intptr_t, KX_INIT_BLOCK_SIZE>;
 
 // Shown after one blank in the main window when the record cannot be made.
-inline constexpr char16_t kRecordAllocationFailed[] = u"Nelze vytvořit datové struktury programu";
+inline constexpr std::string_view kRecordAllocationFailed = "Nelze vytvořit datové struktury programu";
 
-inline constexpr char16_t kSettingsFileName[] = u"W_kx4860.ini";
+inline constexpr std::string_view kSettingsFileName = "W_kx4860.ini";
 
 // The settings that live in the module itself; kept in memory only.
 struct TKonfigurace {
@@ -39,28 +41,28 @@ struct TData {
     uint32_t baudRate = 9600;
     uint16_t isaBase = 0x300;
     uint8_t comPort = 1;
-    QString converterIp = QStringLiteral("192.168.0.99");
+    std::string converterIp = "192.168.0.99";
     int32_t converterPort = 5000;
     int32_t converterTimeout = 100;
-    QString lanIp = QStringLiteral("192.168.0.99");
+    std::string lanIp = "192.168.0.99";
     int32_t lanPort = 5000;
     int32_t lanTimeout = 100; // ms
-    QString statusText = QStringLiteral("Připojení modulu dosud neinicializováno");
+    std::string statusText = "Připojení modulu dosud neinicializováno";
     KxHandle driverHandle = 0;
     bool connected = false;
-    QString identification;
+    std::string identification;
     InitBlock initBlock{};
-    // The 8-bit host text that init block element 0 points at while a LAN
-    // connection is open.
-    QByteArray initHostText;
+    // The Windows-1250 host text that init block element 0 points at while
+    // a LAN connection is open.
+    std::string initHostText;
     TKonfigurace module;
 };
 
 // The values of "Rozhraní" by interface type.
-inline constexpr std::array<const char16_t *, 6> kInterfaceNames = {u"COMx",     u"PCI-860", u"PCI-4860",
-                                                                   u"USB-4860", u"KX-4860", u"LAN"};
+inline constexpr std::array<std::string_view, 6> kInterfaceNames = {"COMx",     "PCI-860", "PCI-4860",
+                                                                    "USB-4860", "KX-4860", "LAN"};
 
-QString settingsPath();
+std::filesystem::path settingsPath();
 
 void SetDefaults(TData *data);
 // True when the file named an interface. Missing keys and values that are
@@ -70,8 +72,8 @@ bool LoadSettings(TData *data);
 bool SaveSettings(const TData *data);
 
 // Leaves element 0 at 0 and writes at most 99 characters from element 1.
-int32_t TextToCodes(const QString &text, TextCodes &codes);
+int32_t TextToCodes(std::string_view text, TextCodes &codes);
 // Reads a text written from element 0 as well as one written from element 1.
-void CodesToText(TextCodes codes, QString &text);
+void CodesToText(TextCodes codes, std::string &text);
 
 } // namespace kx

@@ -2,37 +2,127 @@
 
 #include "ExeDir.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <glob.h>
 #include <link.h>
-#include <climits>
 #endif
 
 namespace kx {
 
-#ifdef _WIN32
+namespace fs = std::filesystem;
 
-QString DriverLibrary::fileName(const QString &stem)
+namespace {
+
+void addFolder(std::vector<fs::path> &folders, const fs::path &folder)
 {
-    return stem + QStringLiteral(".DLL");
+    // A relative or empty entry would be read against the current directory.
+    if (folder.is_absolute() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
 }
 
-bool DriverLibrary::load(const QString &stem)
+#ifndef _WIN32
+
+// The folders that ld.so.conf lists, following its include lines.
+void addConfiguredFolders(std::vector<fs::path> &folders, const fs::path &conf, int depth = 0)
+{
+    std::ifstream file(conf);
+    std::string line;
+    while (depth < 8 && std::getline(file, line)) {
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (line.starts_with("include") && line.size() > 7 && (line[7] == ' ' || line[7] == '\t')) {
+            fs::path pattern = line.substr(line.find_first_not_of(" \t", 7));
+            if (pattern.is_relative())
+                pattern = conf.parent_path() / pattern;
+            glob_t found{};
+            if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+                for (size_t i = 0; i < found.gl_pathc; ++i)
+                    addConfiguredFolders(folders, found.gl_pathv[i], depth + 1);
+            }
+            ::globfree(&found);
+        } else if (!line.starts_with("hwcap")) {
+            addFolder(folders, line);
+        }
+    }
+}
+
+// The loader's built-in folders (and the program's own run path).
+void addLoaderFolders(std::vector<fs::path> &folders)
+{
+    void *self = dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (self && dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+        std::vector<char> buffer(size.dls_size);
+        auto *info = reinterpret_cast<Dl_serinfo *>(buffer.data());
+        *info = size;
+        if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i)
+                addFolder(folders, info->dls_serpath[i].dls_name);
+        }
+    }
+    if (self)
+        dlclose(self);
+}
+
+#endif
+
+} // namespace
+
+std::vector<fs::path> DriverLibrary::searchFolders()
+{
+    std::vector<fs::path> folders;
+    addFolder(folders, executableDir());
+#ifdef _WIN32
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        addFolder(folders, fs::path(std::wstring(system, length)));
+#else
+    if (const char *path = std::getenv("LD_LIBRARY_PATH")) {
+        std::string_view entries = path;
+        while (!entries.empty()) {
+            const size_t colon = entries.find_first_of(":;");
+            addFolder(folders, fs::path(entries.substr(0, colon)));
+            entries = colon == std::string_view::npos ? std::string_view() : entries.substr(colon + 1);
+        }
+    }
+    addConfiguredFolders(folders, "/etc/ld.so.conf");
+    addLoaderFolders(folders);
+#endif
+    return folders;
+}
+
+#ifdef _WIN32
+
+std::string DriverLibrary::fileName(std::string_view stem)
+{
+    return std::string(stem) + ".DLL";
+}
+
+bool DriverLibrary::load(std::string_view stem)
 {
     unload();
-    // The application directory, then System32; never the current directory.
-    const QString path = QDir::toNativeSeparators(executableDir() + u'/' + fileName(stem));
-    HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(path.utf16()), nullptr, 0);
-    if (!module)
-        module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(fileName(stem).utf16()), nullptr,
-                                LOAD_LIBRARY_SEARCH_SYSTEM32);
-    handle_ = module;
-    return handle_ != nullptr;
+    for (const fs::path &folder : searchFolders()) {
+        const fs::path file = folder / fileName(stem);
+        std::error_code error;
+        if (!fs::is_regular_file(file, error))
+            continue;
+        // Its own dependencies come from its folder and System32 only.
+        handle_ =
+            LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return handle_ != nullptr;
+    }
+    return false;
 }
 
 void DriverLibrary::unload()
@@ -49,42 +139,26 @@ void *DriverLibrary::symbol(const char *name) const
 
 #else
 
-QString DriverLibrary::fileName(const QString &stem)
+std::string DriverLibrary::fileName(std::string_view stem)
 {
-    return stem + QStringLiteral(".so");
+    return std::string(stem) + ".so";
 }
 
-namespace {
-
-// The directory the dynamic loader took a library from.
-QString originOf(void *handle)
-{
-    char origin[PATH_MAX] = {};
-    if (dlinfo(handle, RTLD_DI_ORIGIN, origin) != 0)
-        return {};
-    return QFileInfo(QString::fromLocal8Bit(origin)).canonicalFilePath();
-}
-
-} // namespace
-
-bool DriverLibrary::load(const QString &stem)
+bool DriverLibrary::load(std::string_view stem)
 {
     unload();
-    const QString name = fileName(stem);
-    const QString exeDir = executableDir();
-    const QString local = exeDir + u'/' + name;
-    if (QFileInfo::exists(local)) {
-        handle_ = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL);
+    const std::string name = fileName(stem);
+    for (const fs::path &folder : searchFolders()) {
+        const fs::path file = folder / name;
+        std::error_code error;
+        if (!fs::is_regular_file(file, error))
+            continue;
+        // The first file found is the one: a broken library is not passed
+        // over for another of the same name further down the path.
+        handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         return handle_ != nullptr;
     }
-    // A bare name makes the loader search the system's library path. An
-    // empty or "." entry of LD_LIBRARY_PATH would reach the current
-    // directory, so a library found there is refused.
-    handle_ = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ && originOf(handle_) == QDir::current().canonicalPath() &&
-        QDir::current().canonicalPath() != QFileInfo(exeDir).canonicalFilePath())
-        unload();
-    return handle_ != nullptr;
+    return false;
 }
 
 void DriverLibrary::unload()

@@ -1,8 +1,14 @@
-// Owns one loaded driver library file. Looks in the executable's directory
-// first, then in the system's library path, never in the current directory.
+// Owns one loaded driver library file. Never hands the system's loader a
+// name it could resolve in the current directory: it tries full paths only,
+// the executable's folder first, then the folders of the system's library
+// path (absolute entries of LD_LIBRARY_PATH, the folders of ld.so.conf and
+// the loader's own; on Windows System32).
 #pragma once
 
-#include <QString>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kx {
 
@@ -14,7 +20,7 @@ public:
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
     // stem: the file name without the platform's suffix, "QLAN" for example.
-    bool load(const QString &stem);
+    bool load(std::string_view stem);
     void unload();
     // Forgets the library without unloading it, for code that must outlive us.
     void release() { handle_ = nullptr; }
@@ -22,7 +28,9 @@ public:
     // Null when the library lacks the symbol.
     void *symbol(const char *name) const;
 
-    static QString fileName(const QString &stem);
+    static std::string fileName(std::string_view stem);
+    // Where load() looks, in order; every entry absolute.
+    static std::vector<std::filesystem::path> searchFolders();
 
 private:
     void *handle_ = nullptr;

@@ -51,22 +51,6 @@ constexpr uint8_t lowerByte(uint8_t b)
     }
 }
 
-std::string folded(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t pos = 0; pos < utf8.size();) {
-        const size_t start = pos;
-        const auto c = cp::nextUtf8(utf8, pos);
-        const auto b = c ? cp::fromUnicode(*c) : std::nullopt;
-        if (b)
-            cp::appendUtf8(out, cp::toUnicode(lowerByte(*b)));
-        else
-            out.append(utf8.substr(start, pos - start));
-    }
-    return out;
-}
-
 bool looksLikeUtf8(std::string_view bytes)
 {
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
@@ -84,6 +68,7 @@ IniDocument::IniDocument(std::string_view bytes)
     } else if (looksLikeUtf8(bytes)) {
         encoding_ = Encoding::Utf8;
     }
+    lines_.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t newline = bytes.find('\n', start);
@@ -99,6 +84,9 @@ IniDocument::IniDocument(std::string_view bytes)
 
 std::string IniDocument::decode(std::string_view raw) const
 {
+    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if (ascii)
+        return std::string(raw);
     if (encoding_ == Encoding::Cp1250)
         return cp::toUtf8(raw);
     // Behind a byte-order mark a line may still hold bytes that are not UTF-8.
@@ -113,32 +101,58 @@ std::string IniDocument::encode(std::string_view text) const
     return encoding_ == Encoding::Cp1250 ? cp::fromUtf8(text) : std::string(text);
 }
 
+std::string IniDocument::fold(std::string_view encoded) const
+{
+    std::string out;
+    out.reserve(encoded.size());
+    for (size_t pos = 0; pos < encoded.size();) {
+        const uint8_t b = uint8_t(encoded[pos]);
+        if (b < 0x80 || encoding_ == Encoding::Cp1250) {
+            out += char(lowerByte(b));
+            ++pos;
+            continue;
+        }
+        const size_t start = pos;
+        const auto c = cp::nextUtf8(encoded, pos);
+        const auto inPage = c ? cp::fromUnicode(*c) : std::nullopt;
+        if (inPage)
+            cp::appendUtf8(out, cp::toUnicode(lowerByte(*inPage)));
+        else
+            out.append(encoded.substr(start, pos - start));
+    }
+    return out;
+}
+
+std::string IniDocument::keyOf(std::string_view utf8) const
+{
+    return fold(encode(utf8));
+}
+
 IniDocument::Line IniDocument::parseLine(std::string raw, std::string ending) const
 {
-    Line line{std::move(raw), std::move(ending), Kind::Other, {}, {}};
-    const std::string text = decode(line.raw);
-    const std::string_view trimmed = trimBlanks(text);
+    Line line{std::move(raw), std::move(ending), Kind::Other, {}, 0};
+    const std::string_view trimmed = trimBlanks(line.raw);
     if (trimmed.empty()) {
         line.kind = Kind::Blank;
     } else if (trimmed.front() == '[') {
         const size_t close = trimmed.find(']');
         line.kind = Kind::Section;
-        line.name = folded(trimBlanks(trimmed.substr(1, close == std::string_view::npos ? close : close - 1)));
+        line.key = fold(trimBlanks(trimmed.substr(1, close == std::string_view::npos ? close : close - 1)));
     } else if (trimmed.front() != ';') {
         const size_t equals = trimmed.find('=');
         if (equals != std::string_view::npos) {
             line.kind = Kind::Key;
-            line.name = folded(trimBlanks(trimmed.substr(0, equals)));
-            line.value = trimmed.substr(equals + 1);
+            line.key = fold(trimBlanks(trimmed.substr(0, equals)));
+            line.value = size_t(trimmed.data() - line.raw.data()) + equals + 1;
         }
     }
     return line;
 }
 
-size_t IniDocument::findSection(std::string_view name) const
+size_t IniDocument::findSection(std::string_view key) const
 {
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && lines_[i].name == name)
+        if (lines_[i].kind == Kind::Section && lines_[i].key == key)
             return i;
     }
     return lines_.size();
@@ -154,19 +168,19 @@ size_t IniDocument::sectionEnd(size_t header) const
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const
 {
-    const size_t header = findSection(folded(section));
+    const size_t header = findSection(keyOf(section));
     if (header == lines_.size())
         return std::nullopt;
-    const std::string name = folded(key);
+    const std::string name = keyOf(key);
     const size_t end = sectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         const Line &line = lines_[i];
-        if (line.kind != Kind::Key || line.name != name)
+        if (line.kind != Kind::Key || line.key != name)
             continue;
-        std::string_view v = trimBlanks(line.value);
+        std::string_view v = trimBlanks(std::string_view(line.raw).substr(line.value));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
-        return std::string(v);
+        return decode(v);
     }
     return std::nullopt;
 }
@@ -177,8 +191,9 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     std::erase(clean, '\r');
     std::erase(clean, '\n');
 
+    // The name in the document's encoding already.
     const auto keyLine = [&](std::string_view name) {
-        return parseLine(encode(std::string(name) + '=' + clean), std::string(kNewLine));
+        return parseLine(std::string(name) + '=' + encode(clean), std::string(kNewLine));
     };
     // A line we append after must end first.
     const auto closeLine = [&](size_t index) {
@@ -186,23 +201,22 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
             lines_[index].ending = kNewLine;
     };
 
-    const size_t header = findSection(folded(section));
+    const size_t header = findSection(keyOf(section));
     if (header == lines_.size()) {
         if (!lines_.empty())
             closeLine(lines_.size() - 1);
         lines_.push_back(parseLine(encode('[' + std::string(section) + ']'), std::string(kNewLine)));
-        lines_.push_back(keyLine(key));
+        lines_.push_back(keyLine(encode(key)));
         return;
     }
-    const std::string name = folded(key);
+    const std::string name = keyOf(key);
     const size_t end = sectionEnd(header);
     size_t lastContent = header;
     for (size_t i = header + 1; i < end; ++i) {
         Line &line = lines_[i];
-        if (line.kind == Kind::Key && line.name == name) {
+        if (line.kind == Kind::Key && line.key == name) {
             // The name keeps its spelling in the file.
-            const std::string text = decode(line.raw);
-            const std::string_view trimmed = trimBlanks(text);
+            const std::string_view trimmed = trimBlanks(line.raw);
             Line replaced = keyLine(trimBlanks(trimmed.substr(0, trimmed.find('='))));
             replaced.ending = line.ending;
             line = std::move(replaced);
@@ -212,7 +226,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
             lastContent = i;
     }
     closeLine(lastContent);
-    lines_.insert(lines_.begin() + std::ptrdiff_t(lastContent) + 1, keyLine(key));
+    lines_.insert(lines_.begin() + std::ptrdiff_t(lastContent) + 1, keyLine(encode(key)));
 }
 
 std::string IniDocument::bytes() const

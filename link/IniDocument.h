@@ -34,19 +34,24 @@ public:
 
 private:
     enum class Kind { Blank, Other, Section, Key };
+    // The structure is read from the raw bytes: brackets, '=', ';' and
+    // blanks are the same bytes in both encodings.
     struct Line {
         std::string raw;    // without its line end
         std::string ending; // "\r\n", "\n" or empty for a last line without one
         Kind kind = Kind::Other;
-        std::string name;  // section or key name, trimmed and folded to lower case
-        std::string value; // key lines: the text after the first '='
+        std::string key;  // section or key name, trimmed, folded to lower case, encoded
+        size_t value = 0; // key lines: where the text after the first '=' begins in raw
     };
 
     Line parseLine(std::string raw, std::string ending) const;
     std::string decode(std::string_view raw) const;
     std::string encode(std::string_view text) const;
+    // A name as the lines hold it: encoded, folded to lower case.
+    std::string keyOf(std::string_view utf8) const;
+    std::string fold(std::string_view encoded) const;
     // Index of the section's header line, or lines_.size().
-    size_t findSection(std::string_view folded) const;
+    size_t findSection(std::string_view key) const;
     // One past the section's last line.
     size_t sectionEnd(size_t header) const;
 

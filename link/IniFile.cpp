@@ -2,61 +2,146 @@
 
 #include "StrToInt.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kx {
 
-IniWriteError::IniWriteError(const QString &path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString())
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readAll(const fs::path &path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return std::nullopt;
+#ifdef _WIN32
+    FILE *file = _wfopen(path.c_str(), L"rb");
+#else
+    FILE *file = std::fopen(path.c_str(), "rbe");
+#endif
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+// Writes all bytes to a new file (removed again on failure), or in place to
+// an existing one, and flushes them to the disk. False on any failure.
+bool writeDurably(const fs::path &path, const std::string &bytes, bool create)
+{
+#ifdef _WIN32
+    FILE *file = _wfopen(path.c_str(), create ? L"wxb" : L"r+b");
+    if (!file)
+        return false;
+    bool ok = (create || _chsize_s(_fileno(file), 0) == 0) &&
+              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
+              _commit(_fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_EXCL : O_TRUNC), 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+#endif
+    if (!ok && create) {
+        std::error_code error;
+        fs::remove(path, error);
+    }
+    return ok;
+}
+
+fs::path temporaryBeside(const fs::path &path)
+{
+    std::random_device random;
+    fs::path name = path;
+    name += ".tmp" + std::to_string(random());
+    return name;
+}
+
+} // namespace
+
+IniWriteError::IniWriteError(const fs::path &path)
+    : std::runtime_error("Unable to write to " + path.string())
 {
 }
 
-IniFile::IniFile(QString path, Missing unreadable)
+IniFile::IniFile(fs::path path, Missing unreadable)
     : path_(std::move(path))
 {
-    QFile file(path_);
-    if (!file.exists())
+    std::error_code error;
+    if (!fs::exists(path_, error) && !error)
         return;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            document_ = IniDocument(std::string_view(bytes.constData(), size_t(bytes.size())));
-            return;
-        }
-    }
-    if (unreadable == Missing::Error)
+    if (const auto bytes = readAll(path_))
+        document_ = IniDocument(*bytes);
+    else if (unreadable == Missing::Error)
         throw IniWriteError(path_);
 }
 
-QString IniFile::readString(QStringView section, QStringView key, const QString &fallback) const
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view fallback) const
 {
-    const auto value = document_.value(section.toString().toStdString(), key.toString().toStdString());
-    return value ? QString::fromStdString(*value) : fallback;
+    return document_.value(section, key).value_or(std::string(fallback));
 }
 
-int32_t IniFile::readInteger(QStringView section, QStringView key, int32_t fallback) const
+int32_t IniFile::readInteger(std::string_view section, std::string_view key, int32_t fallback) const
 {
-    const auto text = document_.value(section.toString().toStdString(), key.toString().toStdString());
-    return text ? strToIntDef(QString::fromStdString(*text), fallback) : fallback;
+    const auto text = document_.value(section, key);
+    return text ? strToIntDef(*text, fallback) : fallback;
 }
 
-void IniFile::writeString(QStringView section, QStringView key, QStringView value)
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
-    document_.setValue(section.toString().toStdString(), key.toString().toStdString(), value.toString().toStdString());
+    document_.setValue(section, key, value);
 }
 
-void IniFile::writeInteger(QStringView section, QStringView key, int64_t value)
+void IniFile::writeInteger(std::string_view section, std::string_view key, int64_t value)
 {
-    document_.setValue(section.toString().toStdString(), key.toString().toStdString(), std::to_string(value));
+    document_.setValue(section, key, std::to_string(value));
 }
 
 void IniFile::save() const
 {
-    QSaveFile file(path_);
+    const std::string bytes = document_.bytes();
+    std::error_code error;
+    if (fs::is_directory(path_, error))
+        throw IniWriteError(path_);
+    const fs::path temporary = temporaryBeside(path_);
+    if (writeDurably(temporary, bytes, true)) {
+        // The old file's permissions carry over to the new one.
+        const fs::file_status old = fs::status(path_, error);
+        if (!error && fs::exists(old))
+            fs::permissions(temporary, old.permissions(), error);
+        fs::rename(temporary, path_, error);
+        if (!error)
+            return;
+        fs::remove(temporary, error);
+    }
     // A folder we may not create files in still lets us rewrite the file itself.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(document_.bytes())) < 0 || !file.commit())
+    if (!fs::exists(path_, error) || !writeDurably(path_, bytes, false))
         throw IniWriteError(path_);
 }
 

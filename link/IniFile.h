@@ -4,16 +4,18 @@
 
 #include "IniDocument.h"
 
-#include <QString>
+#include <cstdint>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace kx {
 
 // What a failed write raises: "Unable to write to " followed by the path.
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const QString &path);
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit IniWriteError(const std::filesystem::path &path);
 };
 
 class IniFile {
@@ -22,20 +24,25 @@ public:
     // A file that does not exist reads as empty. One that exists but cannot
     // be read reads as empty for Missing::Empty and raises IniWriteError for
     // Missing::Error, so that saving never replaces a file it could not read.
-    explicit IniFile(QString path, Missing unreadable = Missing::Empty);
+    explicit IniFile(std::filesystem::path path, Missing unreadable = Missing::Empty);
 
-    QString readString(QStringView section, QStringView key, const QString &fallback) const;
+    std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // Decimal, or hexadecimal after "$", "0x" or "0X"; anything else gives the fallback.
-    int32_t readInteger(QStringView section, QStringView key, int32_t fallback) const;
+    int32_t readInteger(std::string_view section, std::string_view key, int32_t fallback) const;
 
-    void writeString(QStringView section, QStringView key, QStringView value);
-    void writeInteger(QStringView section, QStringView key, int64_t value);
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, int64_t value);
 
-    // Raises IniWriteError when the file cannot be written.
+    // Writes a temporary file beside the old one, flushes it to the disk and
+    // renames it over the old one; where the folder takes no new file but
+    // the file itself is writable, rewrites the file in place. Raises
+    // IniWriteError when the file cannot be written.
     void save() const;
 
+    const IniDocument &document() const { return document_; }
+
 private:
-    QString path_;
+    std::filesystem::path path_;
     IniDocument document_;
 };
 

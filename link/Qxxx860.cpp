@@ -39,8 +39,7 @@ Binding &binding()
     return instance;
 }
 
-template <typename Fn>
-Fn entryPoint(const DriverLibrary &library, const char *stem, const char *entry)
+template <typename Fn> Fn entryPoint(const DriverLibrary &library, std::string_view stem, const char *entry)
 {
     return reinterpret_cast<Fn>(library.symbol((std::string(stem) + '_' + entry).c_str()));
 }
@@ -66,10 +65,10 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         return kNotBound;
 
     const DriverLibraryInfo &info = kLibraryTable[type];
-    if (!b.library.load(QString::fromLatin1(info.stem)))
+    if (!b.library.load(info.stem))
         return kLibraryNotLoaded + type;
 
-    const char *stem = info.stem;
+    const std::string_view stem = info.stem;
     b.version = entryPoint<KxVersionFn>(b.library, stem, "Version");
     b.init = entryPoint<void *>(b.library, stem, "Init");
     b.setConfig = entryPoint<KxSetConfigFn>(b.library, stem, "SetConfig");
@@ -114,8 +113,8 @@ int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t t
     return b.setConfig(handle, baud, timeout, repetitions);
 }
 
-int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response,
-                   int32_t &status, int32_t &result)
+int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response, int32_t &status,
+                   int32_t &result)
 {
     const Binding &b = binding();
     if (type >= kLibraryTable.size() || !b.send)
@@ -146,12 +145,11 @@ int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text)
     const bool notLoaded = code >= kLibraryNotLoaded && code < kLibraryNotLoaded + kLibraryTable.size();
     const bool incomplete = code >= kLibraryIncomplete && code < kLibraryIncomplete + kLibraryTable.size();
     if (notLoaded)
-        TextToCodes(QStringLiteral("chyba inicializace knihovny ") + QString::fromUtf16(kLibraryTable[code - kLibraryNotLoaded].file),
-                    text);
+        TextToCodes("chyba inicializace knihovny " + std::string(kLibraryTable[code - kLibraryNotLoaded].file), text);
     else if (incomplete)
-        TextToCodes(QStringLiteral("chybná knihovna ") + QString::fromUtf16(kLibraryTable[code - kLibraryIncomplete].file), text);
+        TextToCodes("chybná knihovna " + std::string(kLibraryTable[code - kLibraryIncomplete].file), text);
     else
-        TextToCodes(QStringLiteral("neznámý chybový kód"), text);
+        TextToCodes("neznámý chybový kód", text);
     return 0;
 }
 

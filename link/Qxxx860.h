@@ -7,31 +7,32 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kx {
 
 using ModuleArray = std::array<int32_t, KX_ARRAY_SIZE>;
 
 // The binding's own result codes.
-inline constexpr int32_t kNotBound = 10;         // type above 5, or entry point not bound
-inline constexpr int32_t kLibraryNotLoaded = 100; // + interface type
+inline constexpr int32_t kNotBound = 10;           // type above 5, or entry point not bound
+inline constexpr int32_t kLibraryNotLoaded = 100;  // + interface type
 inline constexpr int32_t kLibraryIncomplete = 110; // + interface type: wrong library
 
 enum class InitShape { Value, None, Block };
 
 struct DriverLibraryInfo {
-    const char *stem;     // file name without suffix, and entry-point prefix
-    const char16_t *file; // the name the user reads
+    std::string_view stem; // file name without suffix, and entry-point prefix
+    std::string_view file; // the name the user reads
     InitShape initShape;
 };
 
 inline constexpr std::array<DriverLibraryInfo, 6> kLibraryTable = {{
-    {"QCOM860", u"QCOM860.DLL", InitShape::Value},
-    {"QPCI860", u"QPCI860.DLL", InitShape::Value},
-    {"QPCI4860", u"QPCI4860.DLL", InitShape::None},
-    {"QUSB4860", u"QUSB4860.DLL", InitShape::None},
-    {"QKX4860", u"QKX4860.DLL", InitShape::Block},
-    {"QLAN", u"QLAN.DLL", InitShape::Block},
+    {"QCOM860", "QCOM860.DLL", InitShape::Value},
+    {"QPCI860", "QPCI860.DLL", InitShape::Value},
+    {"QPCI4860", "QPCI4860.DLL", InitShape::None},
+    {"QUSB4860", "QUSB4860.DLL", InitShape::None},
+    {"QKX4860", "QKX4860.DLL", InitShape::Block},
+    {"QLAN", "QLAN.DLL", InitShape::Block},
 }};
 
 // Loads the library of the type, binds all seven entry points and calls its
@@ -41,8 +42,8 @@ inline constexpr std::array<DriverLibraryInfo, 6> kLibraryTable = {{
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init);
 // Each gives 10 for a type above 5 or an entry point that is not bound.
 int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions);
-int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response,
-                   int32_t &status, int32_t &result);
+int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response, int32_t &status,
+                   int32_t &result);
 // Calls _Done, then unloads the library whatever _Done returned.
 int32_t DriverDone(uint8_t type, KxHandle &handle);
 // Codes below 100 come from the bound library's _Error; the binding's own

@@ -2,19 +2,20 @@
 
 namespace kx {
 
-std::optional<int32_t> strToInt(QStringView text)
+std::optional<int32_t> strToInt(std::string_view text)
 {
-    qsizetype pos = 0;
+    size_t pos = 0;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
         ++pos;
     }
     int base = 10;
-    if (text.mid(pos).startsWith(u'$')) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with('$')) {
         base = 16;
         pos += 1;
-    } else if (text.mid(pos).startsWith(u"0x", Qt::CaseInsensitive)) {
+    } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
         base = 16;
         pos += 2;
     }
@@ -25,14 +26,14 @@ std::optional<int32_t> strToInt(QStringView text)
     constexpr int64_t limit = int64_t{INT32_MAX} + 1;
     int64_t magnitude = 0;
     for (; pos < text.size(); ++pos) {
-        const char16_t c = text[pos].unicode();
+        const char c = text[pos];
         int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         else
             return std::nullopt;
         magnitude = magnitude * base + digit;

@@ -3,15 +3,15 @@
 // or "0X"; the whole text must be the number and fit in a signed 32-bit.
 #pragma once
 
-#include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace kx {
 
-std::optional<int32_t> strToInt(QStringView text);
+std::optional<int32_t> strToInt(std::string_view text);
 
-inline int32_t strToIntDef(QStringView text, int32_t fallback)
+inline int32_t strToIntDef(std::string_view text, int32_t fallback)
 {
     return strToInt(text).value_or(fallback);
 }

@@ -2,13 +2,20 @@
 // status and timing of its latest exchange. Read only; closing it hides it.
 #pragma once
 
+#include "MonitorTexts.h"
+
 #include <QWidget>
+#include <array>
 
 class QLabel;
 
 namespace qlan {
 
 struct TData;
+
+// The window's font: "MS Sans Serif" 11 pixels high, else a face of the
+// same metrics (Liberation Sans, Arial), else the system's sans serif.
+QFont monitorFont();
 
 class TForm1 : public QWidget {
 public:
@@ -23,13 +30,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *addPair(const char *captionName, const QString &caption, int x, int y, const char *valueName,
-                    int valueX);
-
     const TData &data_;
-    const QString host_; // fixed from Init on
-    QLabel *Label4, *Label34, *Label16, *Label18, *Label20, *Label22, *Label26, *Label28;
-    QLabel *Label6, *Label8, *Label10, *Label12, *Label14, *Label24, *Label32, *Label30;
+    std::array<QLabel *, monitor::Count> values_{};
 };
 
 } // namespace qlan

@@ -11,11 +11,12 @@ cmake --build --preset fuzz
 scratch=$(mktemp -d)
 passed=0
 failed=0
-for target in reply sim_request settings text_codes str_to_int; do
+for target in reply sim_request settings settings_file text_codes str_to_int; do
   mkdir -p "$scratch/$target"
+  corpus=tests/fuzz/corpus/${target%_file}
   echo "fuzzing $target for ${seconds}s"
   if build/fuzz/bin/kx_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$scratch/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" \
+      -artifact_prefix="$scratch/$target-" "$scratch/$target" "$corpus" \
       >"$scratch/$target.log" 2>&1; then
     passed=$((passed + 1))
     grep -E "^(stat::number_of_executed_units|Done)" "$scratch/$target.log" | tail -1

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kx4860::cp1250 {
 
@@ -42,14 +43,43 @@ constexpr char16_t toUnicode(uint8_t byte)
     return byte < 0x80 ? char16_t(byte) : kUpperHalf[byte - 0x80];
 }
 
+namespace detail {
+
+struct Reverse {
+    char16_t c;
+    uint8_t byte;
+};
+
+// The upper half sorted by character, for a binary search.
+constexpr std::array<Reverse, 128> reverseTable()
+{
+    std::array<Reverse, 128> table{};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = {kUpperHalf[i], uint8_t(0x80 + i)};
+    for (size_t i = 1; i < table.size(); ++i) // insertion sort, at compile time
+        for (size_t j = i; j > 0 && table[j].c < table[j - 1].c; --j)
+            std::swap(table[j], table[j - 1]);
+    return table;
+}
+
+inline constexpr std::array<Reverse, 128> kReverse = reverseTable();
+
+} // namespace detail
+
 constexpr std::optional<uint8_t> fromUnicode(char32_t c)
 {
     if (c < 0x80)
         return uint8_t(c);
-    for (size_t i = 0; i < kUpperHalf.size(); ++i) {
-        if (kUpperHalf[i] == c)
-            return uint8_t(0x80 + i);
+    size_t low = 0, high = detail::kReverse.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (detail::kReverse[middle].c < c)
+            low = middle + 1;
+        else
+            high = middle;
     }
+    if (low < detail::kReverse.size() && detail::kReverse[low].c == c)
+        return detail::kReverse[low].byte;
     return std::nullopt;
 }
 

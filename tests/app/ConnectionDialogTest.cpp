@@ -6,6 +6,7 @@
 #include "Pripojeni.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(ConnectionDialog, ShowsTheRecord)
 TEST_F(ConnectionDialog, ParameterFieldsFollowTheInterface)
 {
     data.isaBase = 0x2A;
-    data.converterIp = QStringLiteral("10.0.0.9");
+    data.converterIp = "10.0.0.9";
     data.converterPort = -1;
     choose(1);
     EXPECT_EQ(textOf(&dialog, "Label3"), QStringLiteral("Bázová adresa PCI-860"));
@@ -65,7 +66,7 @@ TEST_F(ConnectionDialog, ParameterFieldsFollowTheInterface)
     choose(0);
     choose(5);
     EXPECT_EQ(textOf(&dialog, "Edit2"), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(data.lanIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(data.lanIp, "127.0.0.1");
 }
 
 TEST_F(ConnectionDialog, LanThroughQlanIdentifiesTheModule)
@@ -76,9 +77,9 @@ TEST_F(ConnectionDialog, LanThroughQlanIdentifiesTheModule)
     EXPECT_EQ(panel(), kSuccess);
     EXPECT_TRUE(data.connected);
     EXPECT_NE(data.driverHandle, 0u);
-    EXPECT_EQ(data.identification, QStringLiteral("KX-4860  v.2.01"));
+    EXPECT_EQ(data.identification, "KX-4860  v.2.01");
     EXPECT_EQ(data.baudRate, 38400u);
-    EXPECT_EQ(data.statusText, QStringLiteral("V pořádku"));
+    EXPECT_EQ(data.statusText, "V pořádku");
     EXPECT_EQ(module.server.requests(), 3u);
     // What the bound QLAN took from the dialog.
     void *qlan = dlopen(fakePath("QLAN").c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -201,7 +202,7 @@ TEST_F(ConnectionDialog, WhatPassedStaysStoredWhenALaterCheckFails)
     setText(&dialog, "Edit4", QStringLiteral("-5"));
     initialise();
     EXPECT_EQ(panel(), QStringLiteral("Neplatný UDP timeout"));
-    EXPECT_EQ(data.lanIp, QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(data.lanIp, "10.9.9.9");
     EXPECT_EQ(data.lanPort, 6000);
     EXPECT_EQ(data.lanTimeout, 100);
     EXPECT_EQ(data.interfaceType, 5);
@@ -255,8 +256,8 @@ TEST_F(ConnectionDialog, FailuresOfEachStepShowTheirTextAndLeaveItClosed)
         EXPECT_EQ(held.state()->doneCalls, 1);
         EXPECT_EQ(held.state()->sendCalls, 1) << "stops at the first identification";
     }
-    EXPECT_EQ(data.statusText, QStringLiteral("Připojení modulu dosud neinicializováno"));
-    EXPECT_TRUE(data.identification.isEmpty());
+    EXPECT_EQ(data.statusText, "Připojení modulu dosud neinicializováno");
+    EXPECT_TRUE(data.identification.empty());
 }
 
 TEST_F(ConnectionDialog, QlanRefusingTheHostShowsItsText)
@@ -274,22 +275,40 @@ TEST_F(ConnectionDialog, ASecondPressDuringTheSequenceStartsNothing)
     slow.delayMs = 30;
     module.server.setFaults(slow);
     choose(5);
-    bool buttonWasEnabled = true;
+    const char *const inputs[] = {"ComboBox2", "Edit2", "Edit3", "Edit4", "Edit1", "ComboBox1", "Button1", "Button2"};
+    QStringList enabledDuring;
     bool stayedOpen = false;
     QTimer::singleShot(10, [&] {
-        auto *button = child<QPushButton>(&dialog, "Button1");
-        buttonWasEnabled = button->isEnabled();
-        button->click();
+        for (const char *name : inputs)
+            if (child(&dialog, name)->isEnabled())
+                enabledDuring << QString::fromLatin1(name);
+        // A user's attempts: another interface, another press, closing.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(child(&dialog, "ComboBox2"), &down);
+        child<QPushButton>(&dialog, "Button1")->click();
         dialog.close();
         dialog.reject();
         stayedOpen = dialog.isVisible();
     });
     initialise();
-    EXPECT_FALSE(buttonWasEnabled);
+    EXPECT_EQ(enabledDuring, QStringList());
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(child<QComboBox>(&dialog, "ComboBox2")->currentIndex(), 5);
     EXPECT_EQ(panel(), kSuccess);
     EXPECT_EQ(module.server.requests(), 3u);
-    EXPECT_TRUE(child<QPushButton>(&dialog, "Button1")->isEnabled()) << "given back at the end";
+    for (const char *name : inputs)
+        EXPECT_TRUE(child(&dialog, name)->isEnabled()) << name << " given back at the end";
+    EXPECT_TRUE(child(&dialog, "Edit3")->isVisible());
+
+    // Fields the interface type hides stay hidden, and come back usable.
+    module.server.setFaults({});
+    choose(3);
+    initialise();
+    EXPECT_EQ(panel(), kSuccess);
+    EXPECT_FALSE(child(&dialog, "Edit2")->isVisible());
+    choose(5);
+    EXPECT_TRUE(child(&dialog, "Edit2")->isVisible());
+    EXPECT_TRUE(child(&dialog, "Edit2")->isEnabled());
     dialog.close();
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -310,7 +329,7 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
     TForm1 form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
-    data.lanIp = QStringLiteral("127.0.0.1");
+    data.lanIp = "127.0.0.1";
     data.lanPort = module.server.port();
     data.moduleAddress = 1;
     data.baudRate = 19200;

@@ -3,7 +3,7 @@
 #include "../support/FakeProbe.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "Cp1250.h"
+#include "../support/Cp1250Bytes.h"
 #include "Hlavni.h"
 #include "Qxxx860.h"
 
@@ -20,10 +20,6 @@
 
 namespace {
 
-QByteArray cp(const char *utf8)
-{
-    return kx::toCp1250(QString::fromUtf8(utf8));
-}
 
 const QByteArray kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
                                     "[COMx]\r\nČíslo portu=1\r\n");
@@ -85,11 +81,14 @@ TEST_F(MainWindow, ShowsCaptionMenuAndStatusBar)
     auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->height(), 19);
-    const int widths[] = {140, 80, 120, 50};
-    for (int i = 0; i < 4; ++i) {
+    const int widths[] = {140, 80, 120};
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(form.panel(i)->width(), widths[i]);
+    // The last one, 50 wide at least, takes the rest of the bar.
+    EXPECT_GE(form.panel(3)->width(), 50);
+    EXPECT_GE(form.panel(3)->geometry().right(), bar->width() - 8);
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(form.panel(i)->parentWidget(), bar);
-    }
     form.close();
 }
 
@@ -106,7 +105,7 @@ TEST_F(MainWindow, StartTextsStayWhenTheFileHoldsValues)
     whenModal(closeDialog);
     form.Pipojen1Click();
     EXPECT_EQ(panelTexts(form), (QStringList{" Modul  ", " Adresa  7", " Rychlost  19200Bd", ""}));
-    form.data()->identification = QStringLiteral("KX-4860  v.1.00");
+    form.data()->identification = "KX-4860  v.1.00";
     form.data()->baudRate = 4000000000u;
     whenModal(closeDialog);
     form.Pipojen1Click();

@@ -110,6 +110,19 @@ TEST_F(NetworkDialog, FullReadThroughQlan)
     EXPECT_EQ(data.module, kx::TKonfigurace{}) << "the record is not changed";
 }
 
+TEST_F(NetworkDialog, ReadValuesSurviveARestoreFromMinimised)
+{
+    connect(5);
+    module.server.setRegister(0, 77);
+    click(&dialog, "Button1");
+    ASSERT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("77"));
+    dialog.showMinimized();
+    dialog.showNormal();
+    EXPECT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("77"));
+    click(&dialog, "Button3");
+    EXPECT_EQ(data.module.ip[0], 77) << "Ok keeps what was read";
+}
+
 TEST_F(NetworkDialog, ReadFailingAtThePortsHighByte)
 {
     connect(4);

@@ -3,7 +3,7 @@
 #include "../support/LoopbackModule.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "Cp1250.h"
+#include "../support/Cp1250Bytes.h"
 #include "Hlavni.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
 {
     LoopbackModule module;
     SettingsFile file;
-    file.write(kx::toCp1250(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=1\r\nRychlost=9600\r\n"
+    file.write(cp(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=1\r\nRychlost=9600\r\n"
                                            "[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=%1\r\nUDP timeout=200\r\n")
                                 .arg(module.server.port())));
     {
@@ -79,7 +79,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
         TForm1 form;
         const kx::TData &data = *form.data();
         EXPECT_EQ(data.interfaceType, 5);
-        EXPECT_EQ(data.lanIp, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(data.lanIp, "127.0.0.1");
         EXPECT_EQ(data.lanPort, module.server.port());
         EXPECT_EQ(data.lanTimeout, 200);
         EXPECT_EQ(data.moduleAddress, 1);

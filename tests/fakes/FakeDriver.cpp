@@ -1,12 +1,14 @@
 // A stand-in for an outside driver library. Built once per library with
 // FAKE_PREFIX (entry-point prefix), FAKE_INIT_SHAPE (0 value, 1 nothing,
-// 2 init block), and optionally FAKE_OMIT_GETCONFIG or FAKE_DONE_RESULT.
+// 2 init block), and optionally FAKE_OMIT_GETCONFIG, FAKE_DONE_RESULT or
+// FAKE_MARKER.
 // It keeps the contract's codes and texts and records what it received.
 #include "FakeState.h"
 #include "Module.h"
 #include "kx4860/ResultTexts.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #define FAKE_CAT2(a, b) a##_##b
@@ -15,6 +17,17 @@
 
 #ifndef FAKE_DONE_RESULT
 #define FAKE_DONE_RESULT 0
+#endif
+
+#ifdef FAKE_MARKER
+#define FAKE_STRING2(a) #a
+#define FAKE_STRING(a) FAKE_STRING2(a)
+// Leaves a file in the current directory as soon as the library is loaded.
+__attribute__((constructor)) static void leaveMarker()
+{
+    if (FILE *file = std::fopen(FAKE_STRING(FAKE_PREFIX) ".constructor-ran", "w"))
+        std::fclose(file);
+}
 #endif
 
 namespace {

@@ -1,9 +1,9 @@
 // The string-to-integer conversion against std::from_chars.
 #include "StrToInt.h"
 
-#include <QString>
 #include <charconv>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -41,11 +41,10 @@ std::optional<int32_t> reference(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    const QString text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    if (kx::strToInt(text) != reference(bytes))
+    if (kx::strToInt(bytes) != reference(bytes))
         std::abort();
-    // The same text as UTF-16 with a character outside ASCII is never a number.
-    if (kx::strToInt(text + QChar(0x0663)))
+    // The same text with a digit outside ASCII after it is never a number.
+    if (kx::strToInt(std::string(bytes) + "\u0663"))
         std::abort();
     return 0;
 }

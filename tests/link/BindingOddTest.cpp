@@ -1,22 +1,26 @@
 // The binding where libraries are missing, incomplete, misbehaving, or lie
 // only in the current directory. Beside this program: an incomplete QLAN,
 // a QCOM860 whose _Done returns 11, a QUSB4860.so that is no library at all,
-// and planted/QPCI4860.so.
+// planted/QPCI4860.so, whose constructor leaves a marker file in the current
+// directory, and libpath/QKX4860.so.
 #include "../support/FakeProbe.h"
 #include "Qxxx860.h"
 
-#include <QDir>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace kx;
 
-QString textOf(uint8_t type, int32_t code)
+namespace fs = std::filesystem;
+
+std::string textOf(uint8_t type, int32_t code)
 {
     TextCodes codes{};
     DriverErrorText(type, uint32_t(code), codes);
-    QString text;
+    std::string text;
     CodesToText(codes, text);
     return text;
 }
@@ -30,17 +34,17 @@ TEST(BindingOdd, MissingLibraryGivesHundredPlusType)
         EXPECT_EQ(code, 100 + type);
         EXPECT_EQ(handle, 0u);
         const char *names[] = {"", "QPCI860.DLL", "", "QUSB4860.DLL", "QKX4860.DLL"};
-        EXPECT_EQ(textOf(type, code), QStringLiteral("chyba inicializace knihovny ") + QString::fromLatin1(names[type]));
+        EXPECT_EQ(textOf(type, code), std::string("chyba inicializace knihovny ") + names[type]);
         EXPECT_EQ(DriverSetConfig(type, 1, 9600, 13, 2), kNotBound);
     }
 }
 
 TEST(BindingOdd, FileThatIsNoLibraryDoesNotLoad)
 {
-    ASSERT_TRUE(QFile::exists(executableDir() + QStringLiteral("/QUSB4860.so")));
+    ASSERT_TRUE(fs::exists(executableDir() / "QUSB4860.so"));
     KxHandle handle = 0;
     EXPECT_EQ(DriverInit(3, handle, InitBlock{}), 103);
-    EXPECT_EQ(textOf(3, 103), QStringLiteral("chyba inicializace knihovny QUSB4860.DLL"));
+    EXPECT_EQ(textOf(3, 103), "chyba inicializace knihovny QUSB4860.DLL");
     ModuleArray request{}, response{};
     int32_t status = 0, result = 0;
     EXPECT_EQ(DriverSend(3, 1, request, response, status, result), kNotBound);
@@ -55,7 +59,7 @@ TEST(BindingOdd, IncompleteLibraryIsRefusedAndUnloaded)
     EXPECT_EQ(DriverInit(5, handle, block), 115);
     EXPECT_EQ(handle, 0u);
     EXPECT_FALSE(isLoaded("QLAN"));
-    EXPECT_EQ(textOf(5, 115), QStringLiteral("chybná knihovna QLAN.DLL"));
+    EXPECT_EQ(textOf(5, 115), "chybná knihovna QLAN.DLL");
     EXPECT_EQ(DriverDone(5, handle), kNotBound);
 }
 
@@ -72,23 +76,54 @@ TEST(BindingOdd, DoneFailingStillUnloads)
     EXPECT_EQ(DriverDone(0, handle), kNotBound);
 }
 
-// Run twice: as it is, and with LD_LIBRARY_PATH naming the current directory.
+// Runs in the folder of the library, as it is and with LD_LIBRARY_PATH naming
+// the current directory ("." and an empty entry): the library is neither
+// loaded nor so much as opened, so its constructor never runs.
 TEST(BindingOdd, LibraryInCurrentDirectoryIsNotLoaded)
 {
-    const QString planted = executableDir() + QStringLiteral("/planted");
-    ASSERT_TRUE(QFile::exists(planted + QStringLiteral("/QPCI4860.so")));
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(planted));
+    const fs::path planted = executableDir() / "planted";
+    ASSERT_TRUE(fs::exists(planted / "QPCI4860.so"));
+    const fs::path marker = planted / "QPCI4860.constructor-ran";
+    fs::remove(marker);
+    const fs::path before = fs::current_path();
+    fs::current_path(planted);
     KxHandle handle = 0;
-    InitBlock block{};
-    const int32_t code = DriverInit(2, handle, block);
-    QDir::setCurrent(before);
+    const int32_t code = DriverInit(2, handle, InitBlock{});
+    fs::current_path(before);
     EXPECT_EQ(code, 102);
     EXPECT_EQ(handle, 0u);
-    void *loaded = dlopen(QFile::encodeName(planted + QStringLiteral("/QPCI4860.so")).constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
+    void *loaded = dlopen((planted / "QPCI4860.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_EQ(loaded, nullptr);
     if (loaded)
         dlclose(loaded);
+}
+
+// A library installed in a folder of the library path is found also while
+// that folder happens to be the current directory.
+TEST(BindingOdd, LibraryPathFolderThatIsTheCurrentDirectory)
+{
+    const fs::path libpath = executableDir() / "libpath";
+    ASSERT_TRUE(fs::exists(libpath / "QKX4860.so"));
+    const char *old = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = old ? old : "";
+    if (!old || saved.find(libpath.string()) == std::string::npos)
+        setenv("LD_LIBRARY_PATH", libpath.c_str(), 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(libpath);
+    KxHandle handle = 0;
+    static const char host[] = "127.0.0.1";
+    InitBlock block{};
+    block[0] = reinterpret_cast<std::intptr_t>(host);
+    const int32_t code = DriverInit(4, handle, block);
+    fs::current_path(before);
+    if (old)
+        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(DriverDone(4, handle), 0);
 }
 
 } // namespace

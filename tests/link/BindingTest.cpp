@@ -11,9 +11,9 @@ using namespace kx;
 
 constexpr std::array<const char *, 6> kStems = {"QCOM860", "QPCI860", "QPCI4860", "QUSB4860", "QKX4860", "QLAN"};
 
-QString textOf(const TextCodes &codes)
+std::string textOf(const TextCodes &codes)
 {
-    QString text;
+    std::string text;
     CodesToText(codes, text);
     return text;
 }
@@ -106,7 +106,7 @@ TEST_P(ProgramCodes, HaveTheProgramsTextFromElementOne)
             TextCodes text = sentinelCodes();
             EXPECT_EQ(DriverErrorText(type, GetParam().code, text), 0);
             EXPECT_EQ(text[0], 0);
-            EXPECT_EQ(textOf(text), QString::fromUtf8(GetParam().text));
+            EXPECT_EQ(textOf(text), GetParam().text);
         }
     }
     EXPECT_EQ(fakeState("QLAN")->errorCalls, 0);
@@ -122,24 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{104, "chyba inicializace knihovny QKX4860.DLL"},
                       CodeCase{105, "chyba inicializace knihovny QLAN.DLL"},
                       CodeCase{110, "chybná knihovna QCOM860.DLL"}, CodeCase{111, "chybná knihovna QPCI860.DLL"},
-                      CodeCase{112, "chybná knihovna QPCI4860.DLL"},
-                      CodeCase{113, "chybná knihovna QUSB4860.DLL"}, CodeCase{114, "chybná knihovna QKX4860.DLL"},
-                      CodeCase{115, "chybná knihovna QLAN.DLL"}, CodeCase{106, "neznámý chybový kód"},
-                      CodeCase{107, "neznámý chybový kód"}, CodeCase{108, "neznámý chybový kód"},
-                      CodeCase{109, "neznámý chybový kód"}, CodeCase{116, "neznámý chybový kód"},
-                      CodeCase{1000, "neznámý chybový kód"}, CodeCase{uint32_t(-1), "neznámý chybový kód"}));
+                      CodeCase{112, "chybná knihovna QPCI4860.DLL"}, CodeCase{113, "chybná knihovna QUSB4860.DLL"},
+                      CodeCase{114, "chybná knihovna QKX4860.DLL"}, CodeCase{115, "chybná knihovna QLAN.DLL"},
+                      CodeCase{106, "neznámý chybový kód"}, CodeCase{107, "neznámý chybový kód"},
+                      CodeCase{108, "neznámý chybový kód"}, CodeCase{109, "neznámý chybový kód"},
+                      CodeCase{116, "neznámý chybový kód"}, CodeCase{1000, "neznámý chybový kód"},
+                      CodeCase{uint32_t(-1), "neznámý chybový kód"}));
 
 TEST_F(Binding, LibraryCodesGetTheBoundLibrarysText)
 {
     KxHandle handle = 0;
     InitBlock block{};
     ASSERT_EQ(DriverInit(5, handle, block), 0);
-    for (const auto &[code, expected] : {std::pair{0u, "V pořádku"}, {10u, "Nelze vytvořit datovou strukturu knihovny"},
-                                         {14u, "Chyba inicializačních parametrů"}, {99u, "Neznámý chybový kód"}}) {
+    for (const auto &[code, expected] : {std::pair{0u, "V pořádku"},
+                                         {10u, "Nelze vytvořit datovou strukturu knihovny"},
+                                         {14u, "Chyba inicializačních parametrů"},
+                                         {99u, "Neznámý chybový kód"}}) {
         TextCodes text = sentinelCodes();
         EXPECT_EQ(DriverErrorText(5, code, text), 0);
         EXPECT_NE(text[0], 0) << "library texts start at element 0";
-        EXPECT_EQ(textOf(text), QString::fromUtf8(expected));
+        EXPECT_EQ(textOf(text), expected);
         EXPECT_EQ(fakeState("QLAN")->errorCode, int32_t(code));
     }
     TextCodes text{};
@@ -214,7 +216,7 @@ TEST_F(Binding, FailedInitStaysBoundForItsTextAndGoesAtTheNextInit)
     EXPECT_EQ(handle, 0u);
     TextCodes text{};
     EXPECT_EQ(DriverErrorText(4, 14, text), 0);
-    EXPECT_EQ(textOf(text), QStringLiteral("Chyba inicializačních parametrů"));
+    EXPECT_EQ(textOf(text), "Chyba inicializačních parametrů");
 
     ASSERT_EQ(DriverInit(2, handle, block), 0);
     EXPECT_TRUE(isLoaded("QPCI4860"));
@@ -233,7 +235,7 @@ TEST_F(Binding, SuccessWithoutAHandleIsAWrongLibrary)
     EXPECT_EQ(DriverSetConfig(2, handle, 9600, 13, 2), kNotBound) << "nothing stays bound";
     TextCodes text{};
     DriverErrorText(2, 112, text);
-    EXPECT_EQ(textOf(text), QStringLiteral("chybná knihovna QPCI4860.DLL"));
+    EXPECT_EQ(textOf(text), "chybná knihovna QPCI4860.DLL");
 }
 
 TEST_F(Binding, InitKeepsTheCallersHandleVariable)

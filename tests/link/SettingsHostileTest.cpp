@@ -1,8 +1,8 @@
 // The settings file when it holds anything at all.
+#include "../support/Cp1250Bytes.h"
 #include "../support/EditDistance.h"
 #include "../support/SettingsFile.h"
 #include "../support/Unprivileged.h"
-#include "Cp1250.h"
 #include "Dekl.h"
 #include "IniDocument.h"
 #include "IniFile.h"
@@ -17,7 +17,7 @@ constexpr int kLanWrites = 6; // Rozhraní, Adresa, Rychlost and three of LAN
 
 void expectOnlyOwnLinesChanged(const QByteArray &before, const QByteArray &after)
 {
-    const QByteArrayList old = fileLines(before), now = fileLines(after);
+    const auto old = fileLines(before.toStdString()), now = fileLines(after.toStdString());
     const int added = int(now.size() - old.size());
     ASSERT_GE(added, 0) << "lines were lost";
     EXPECT_GE(editDistance(old, now, added + 2 * kLanWrites), 0) << "a line not ours changed or vanished";
@@ -31,7 +31,7 @@ protected:
     {
         kx::SetDefaults(&data);
         data.interfaceType = 5;
-        data.lanIp = QStringLiteral("127.0.0.1");
+        data.lanIp = "127.0.0.1";
     }
     void roundTrip(const QByteArray &before)
     {
@@ -55,8 +55,8 @@ TEST_F(HostileSettings, NulBytesLinesWithoutEqualsAndDuplicates)
 {
     static const char foreign[] = "x\0y=1\r\n[Jin\0\xE9]\r\nk\0=\0v\r\nno equals here\r\n";
     const QByteArray before = QByteArray(foreign, sizeof foreign - 1) +
-                              kx::toCp1250(u"[Připojení]\r\nRozhraní=LAN\r\nAdresa=3\r\nAdresa=4\r\n[LAN]\r\nUDP port=1\r\n"
-                                           u"[Připojení]\r\nAdresa=5\r\n[LAN]\r\nUDP port=2\r\n");
+                              cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=3\r\nAdresa=4\r\n[LAN]\r\nUDP port=1\r\n"
+                                 "[Připojení]\r\nAdresa=5\r\n[LAN]\r\nUDP port=2\r\n");
     roundTrip(before);
     EXPECT_EQ(data.moduleAddress, 3) << "the first of duplicate keys and sections counts";
     EXPECT_TRUE(file.read().contains("\r\nAdresa=5\r\n")) << "the second copy is left alone";
@@ -65,21 +65,20 @@ TEST_F(HostileSettings, NulBytesLinesWithoutEqualsAndDuplicates)
 TEST_F(HostileSettings, VeryLongLines)
 {
     const QByteArray longValue(1024 * 1024, '7');
-    roundTrip(kx::toCp1250(u"[Připojení]\r\nRozhraní=LAN\r\nRychlost=") + longValue + "\r\n[Jiné]\r\n" + longValue +
-              "\r\n");
+    roundTrip(cp("[Připojení]\r\nRozhraní=LAN\r\nRychlost=") + longValue + "\r\n[Jiné]\r\n" + longValue + "\r\n");
     EXPECT_EQ(data.baudRate, 9600u) << "a number too long for 32 bits is no number";
 }
 
 TEST_F(HostileSettings, LineBreaksInTheIpAddressAddNoKeysOrSections)
 {
-    data.lanIp = QStringLiteral("1.2.3.4\r\n[Evil]\r\nAdresa=99\n");
+    data.lanIp = "1.2.3.4\r\n[Evil]\r\nAdresa=99\n";
     ASSERT_TRUE(kx::SaveSettings(&data));
     const QByteArray saved = file.read();
     EXPECT_FALSE(saved.contains("\n[Evil]")) << saved.toStdString();
     kx::TData loaded;
     kx::SetDefaults(&loaded);
     ASSERT_TRUE(kx::LoadSettings(&loaded));
-    EXPECT_EQ(loaded.lanIp, QStringLiteral("1.2.3.4[Evil]Adresa=99"));
+    EXPECT_EQ(loaded.lanIp, "1.2.3.4[Evil]Adresa=99");
     EXPECT_EQ(loaded.moduleAddress, 0);
 }
 

@@ -1,24 +1,19 @@
+#include "../support/Cp1250Bytes.h"
 #include "../support/SettingsFile.h"
 #include "../support/Unprivileged.h"
-#include "Cp1250.h"
 #include "Dekl.h"
 #include "IniDocument.h"
 #include "IniFile.h"
 
 #include <QDir>
-#include <map>
-#include <set>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
 using kx::TData;
-
-QByteArray cp(const char *utf8)
-{
-    return kx::toCp1250(QString::fromUtf8(utf8));
-}
 
 class Settings : public ::testing::Test {
 protected:
@@ -34,7 +29,7 @@ TEST_F(Settings, NoFileLoadsNothingAndSaveWritesDefaults)
     kx::SetDefaults(&defaults);
     EXPECT_EQ(data.interfaceType, 0);
     EXPECT_EQ(data.baudRate, 9600u);
-    EXPECT_EQ(data.lanIp, QStringLiteral("192.168.0.99"));
+    EXPECT_EQ(data.lanIp, "192.168.0.99");
 
     ASSERT_TRUE(kx::SaveSettings(&data));
     EXPECT_EQ(file.read(), cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
@@ -70,10 +65,10 @@ TEST_F(Settings, WindowsWrittenFileLoads)
     EXPECT_EQ(data.baudRate, 19200u);
     EXPECT_EQ(data.comPort, 4);
     EXPECT_EQ(data.isaBase, 800);
-    EXPECT_EQ(data.converterIp, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(data.converterIp, "10.0.0.1");
     EXPECT_EQ(data.converterPort, 6000);
     EXPECT_EQ(data.converterTimeout, 50);
-    EXPECT_EQ(data.lanIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(data.lanIp, "127.0.0.1");
     EXPECT_EQ(data.lanPort, 5001);
     EXPECT_EQ(data.lanTimeout, 250);
 }
@@ -125,6 +120,49 @@ TEST_F(Settings, IntegersNarrowAndAcceptHexadecimal)
     EXPECT_EQ(data.isaBase, 0x300);
 }
 
+// Whatever a load puts into the record, a save writes so that the next load
+// gives the same record and the save after it the same file.
+TEST_F(Settings, LoadSaveLoadIsAFixedPoint)
+{
+    const char *const values[] = {"-1", "-2147483648", "2147483647", "0x80000000", "$FFFFFFFF", "4294967295",
+                                  "0",  "115200",      "-0",         "+12",        "0x7fffffff"};
+    for (const char *value : values) {
+        file.write(cp(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=%1\r\nRychlost=%1\r\n"
+                                     "[LAN]\r\nUDP port=%1\r\nUDP timeout=%1\r\n[COMx]\r\nČíslo portu=%1\r\n"
+                                     "[PCI-860]\r\nBázová adresa=%1\r\n")
+                          .arg(QLatin1String(value))));
+        TData first;
+        kx::SetDefaults(&first);
+        ASSERT_TRUE(kx::LoadSettings(&first));
+        for (uint8_t type : {0, 1, 5}) {
+            first.interfaceType = type;
+            ASSERT_TRUE(kx::SaveSettings(&first));
+            const QByteArray saved = file.read();
+            TData second;
+            kx::SetDefaults(&second);
+            second.baudRate = 1; // no default may hide a value that did not read back
+            second.lanPort = second.lanTimeout = 2;
+            second.comPort = 3;
+            second.isaBase = 4;
+            ASSERT_TRUE(kx::LoadSettings(&second));
+            EXPECT_EQ(second.baudRate, first.baudRate) << value;
+            EXPECT_EQ(second.moduleAddress, first.moduleAddress) << value;
+            if (type == 5) {
+                EXPECT_EQ(second.lanPort, first.lanPort) << value;
+                EXPECT_EQ(second.lanTimeout, first.lanTimeout) << value;
+            }
+            if (type == 0) {
+                EXPECT_EQ(second.comPort, first.comPort) << value;
+            }
+            if (type == 1) {
+                EXPECT_EQ(second.isaBase, first.isaBase) << value;
+            }
+            ASSERT_TRUE(kx::SaveSettings(&second));
+            EXPECT_EQ(file.read(), saved) << value;
+        }
+    }
+}
+
 // Every key the program may write, each holding a value no save produces.
 const char *const kAllKeys = "[Připojení]\r\nRozhraní=x\r\nAdresa=x\r\nRychlost=x\r\n[COMx]\r\nČíslo portu=x\r\n"
                              "[PCI-860]\r\nBázová adresa=x\r\n[KX-4860]\r\nIP adresa=x\r\nUDP port=x\r\n"
@@ -147,15 +185,15 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
     data.baudRate = 57600;
     data.comPort = 3;
     data.isaBase = 0x2A0;
-    data.converterIp = QStringLiteral("10.1.1.1");
-    data.lanIp = QStringLiteral("127.0.0.1");
+    data.converterIp = "10.1.1.1";
+    data.lanIp = "127.0.0.1";
     ASSERT_TRUE(kx::SaveSettings(&data));
 
     const kx::IniDocument doc(file.read().toStdString());
     const std::map<std::string, std::string> byKey = {
-        {"COMx/Číslo portu", "3"},       {"PCI-860/Bázová adresa", "672"}, {"KX-4860/IP adresa", "10.1.1.1"},
-        {"KX-4860/UDP port", "5000"},    {"KX-4860/UDP timeout", "100"},   {"LAN/IP adresa", "127.0.0.1"},
-        {"LAN/UDP port", "5000"},        {"LAN/UDP timeout", "100"}};
+        {"COMx/Číslo portu", "3"},    {"PCI-860/Bázová adresa", "672"}, {"KX-4860/IP adresa", "10.1.1.1"},
+        {"KX-4860/UDP port", "5000"}, {"KX-4860/UDP timeout", "100"},   {"LAN/IP adresa", "127.0.0.1"},
+        {"LAN/UDP port", "5000"},     {"LAN/UDP timeout", "100"}};
     std::set<std::string> written;
     for (const auto &[section, key] : GetParam().written)
         written.insert(std::string(section) + '/' + key);
@@ -163,9 +201,9 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
     EXPECT_EQ(doc.value("Připojení", "Rozhraní"), GetParam().name);
     EXPECT_EQ(doc.value("Připojení", "Adresa"), "7");
     EXPECT_EQ(doc.value("Připojení", "Rychlost"), "57600");
-    for (const std::string sectionKey : {"COMx/Číslo portu", "PCI-860/Bázová adresa", "KX-4860/IP adresa",
-                                         "KX-4860/UDP port", "KX-4860/UDP timeout", "LAN/IP adresa", "LAN/UDP port",
-                                         "LAN/UDP timeout", "Jiné/klíč"}) {
+    for (const std::string sectionKey :
+         {"COMx/Číslo portu", "PCI-860/Bázová adresa", "KX-4860/IP adresa", "KX-4860/UDP port", "KX-4860/UDP timeout",
+          "LAN/IP adresa", "LAN/UDP port", "LAN/UDP timeout", "Jiné/klíč"}) {
         const size_t slash = sectionKey.find('/');
         EXPECT_EQ(doc.value(sectionKey.substr(0, slash), sectionKey.substr(slash + 1)),
                   written.count(sectionKey) ? byKey.at(sectionKey) : "x")
@@ -177,12 +215,12 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SaveRow,
-    ::testing::Values(RowCase{0, "COMx", {{"COMx", "Číslo portu"}}},
-                      RowCase{1, "PCI-860", {{"PCI-860", "Bázová adresa"}}}, RowCase{2, "PCI-4860", {}},
-                      RowCase{3, "USB-4860", {}},
-                      RowCase{4, "KX-4860", {{"KX-4860", "IP adresa"}, {"KX-4860", "UDP port"}, {"KX-4860", "UDP timeout"}}},
-                      RowCase{5, "LAN", {{"LAN", "IP adresa"}, {"LAN", "UDP port"}, {"LAN", "UDP timeout"}}},
-                      RowCase{6, "COMx", {{"COMx", "Číslo portu"}}}));
+    ::testing::Values(
+        RowCase{0, "COMx", {{"COMx", "Číslo portu"}}}, RowCase{1, "PCI-860", {{"PCI-860", "Bázová adresa"}}},
+        RowCase{2, "PCI-4860", {}}, RowCase{3, "USB-4860", {}},
+        RowCase{4, "KX-4860", {{"KX-4860", "IP adresa"}, {"KX-4860", "UDP port"}, {"KX-4860", "UDP timeout"}}},
+        RowCase{5, "LAN", {{"LAN", "IP adresa"}, {"LAN", "UDP port"}, {"LAN", "UDP timeout"}}},
+        RowCase{6, "COMx", {{"COMx", "Číslo portu"}}}));
 
 TEST_F(Settings, ForeignLinesSurviveASave)
 {
@@ -226,14 +264,15 @@ TEST_F(Settings, Utf8FileIsReadAndSavedBackAsUtf8)
 {
     for (const QByteArray &bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
         const QByteArray foreign = "; Poznámka: modul v rozvaděči č. 3 – „zadní“\r\n";
-        file.write(bom + foreign + "[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"
-                                   "[LAN]\r\nIP adresa=10.0.0.8\r\n");
+        file.write(bom + foreign +
+                   "[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"
+                   "[LAN]\r\nIP adresa=10.0.0.8\r\n");
         kx::SetDefaults(&data);
         ASSERT_TRUE(kx::LoadSettings(&data));
         EXPECT_EQ(data.interfaceType, 5);
         EXPECT_EQ(data.moduleAddress, 7);
         EXPECT_EQ(data.baudRate, 19200u);
-        EXPECT_EQ(data.lanIp, QStringLiteral("10.0.0.8"));
+        EXPECT_EQ(data.lanIp, "10.0.0.8");
         data.moduleAddress = 9;
         ASSERT_TRUE(kx::SaveSettings(&data));
         EXPECT_EQ(file.read(), bom + foreign +
@@ -249,7 +288,7 @@ TEST_F(Settings, FolderInPlaceOfFileRaisesWithPath)
         kx::SaveSettings(&data);
         FAIL() << "no error raised";
     } catch (const kx::IniWriteError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Unable to write to ") + file.path());
+        EXPECT_EQ(error.what(), "Unable to write to " + file.path().toStdString());
     }
     EXPECT_FALSE(kx::LoadSettings(&data));
 }

@@ -15,9 +15,9 @@ TextCodes codesOf(std::initializer_list<int32_t> values, size_t from = 0)
     return codes;
 }
 
-QString textOf(const TextCodes &codes)
+std::string textOf(const TextCodes &codes)
 {
-    QString text = QStringLiteral("previous");
+    std::string text = "previous";
     kx::CodesToText(codes, text);
     return text;
 }
@@ -26,34 +26,41 @@ TEST(TextToCodes, LeavesElementZeroAndWritesFromOne)
 {
     TextCodes codes;
     codes.fill(-5);
-    EXPECT_EQ(kx::TextToCodes(QStringLiteral("abc"), codes), 0);
+    EXPECT_EQ(kx::TextToCodes("abc", codes), 0);
     EXPECT_EQ(codes, codesOf({0, 97, 98, 99}));
-    EXPECT_EQ(textOf(codes), QStringLiteral("abc"));
+    EXPECT_EQ(textOf(codes), "abc");
 }
 
 TEST(TextToCodes, EmptyTextGivesAllZeros)
 {
     TextCodes codes;
     codes.fill(7);
-    kx::TextToCodes(QString(), codes);
+    kx::TextToCodes("", codes);
     EXPECT_EQ(codes, TextCodes{});
 }
 
 TEST(TextToCodes, CutsAtNinetyNineCharacters)
 {
-    QString text;
+    std::string text;
     for (int i = 0; i < 150; ++i)
-        text += QChar(u'A' + i % 26);
+        text += char('A' + i % 26);
     TextCodes codes;
     kx::TextToCodes(text, codes);
     EXPECT_EQ(codes[0], 0);
-    EXPECT_EQ(codes[99], text[98].unicode());
-    EXPECT_EQ(textOf(codes), text.left(99));
+    EXPECT_EQ(codes[99], text[98]);
+    EXPECT_EQ(textOf(codes), text.substr(0, 99));
+    // Characters, not bytes: 150 two-byte letters keep 99 of them.
+    std::string czech;
+    for (int i = 0; i < 150; ++i)
+        czech += "ř";
+    kx::TextToCodes(czech, codes);
+    EXPECT_EQ(codes[99], 0xF8);
+    EXPECT_EQ(textOf(codes), czech.substr(0, 2 * 99));
 }
 
 TEST(TextToCodes, CzechTextRoundTripsThroughWindows1250)
 {
-    const QString text = QStringLiteral("V pořádku");
+    const std::string text = "V pořádku";
     TextCodes codes;
     kx::TextToCodes(text, codes);
     EXPECT_EQ(codes, codesOf({0, 'V', ' ', 'p', 'o', 248, 225, 'd', 'k', 'u'}));
@@ -63,7 +70,7 @@ TEST(TextToCodes, CzechTextRoundTripsThroughWindows1250)
 struct ReadCase {
     const char *name;
     TextCodes codes;
-    QString text;
+    std::string text;
 };
 
 class CodesToTextTest : public ::testing::TestWithParam<ReadCase> {};
@@ -75,20 +82,18 @@ TEST_P(CodesToTextTest, ReadsBothForms)
 
 INSTANTIATE_TEST_SUITE_P(
     Arrays, CodesToTextTest,
-    ::testing::Values(ReadCase{"fromZero", codesOf({97, 98, 99}), QStringLiteral("abc")},
-                      ReadCase{"fromOne", codesOf({0, 97, 98, 99}), QStringLiteral("abc")},
-                      ReadCase{"allZero", TextCodes{}, QString()},
-                      ReadCase{"zeroAtOne", codesOf({'x'}, 2), QString()},
-                      ReadCase{"lowBitsOnly", codesOf({0x141, 0x100 + 'b'}), QStringLiteral("Ab")},
-                      ReadCase{"driverText", codesOf({'V', ' ', 'p', 'o', 248, 225, 'd', 'k', 'u'}),
-                               QStringLiteral("V pořádku")}),
+    ::testing::Values(ReadCase{"fromZero", codesOf({97, 98, 99}), "abc"},
+                      ReadCase{"fromOne", codesOf({0, 97, 98, 99}), "abc"}, ReadCase{"allZero", TextCodes{}, ""},
+                      ReadCase{"zeroAtOne", codesOf({'x'}, 2), ""},
+                      ReadCase{"lowBitsOnly", codesOf({0x141, 0x100 + 'b'}), "Ab"},
+                      ReadCase{"driverText", codesOf({'V', ' ', 'p', 'o', 248, 225, 'd', 'k', 'u'}), "V pořádku"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CodesToText, FullArrayWithoutEndReadsAllHundred)
 {
     TextCodes codes;
     codes.fill('z');
-    EXPECT_EQ(textOf(codes), QString(100, u'z'));
+    EXPECT_EQ(textOf(codes), std::string(100, 'z'));
 }
 
 } // namespace

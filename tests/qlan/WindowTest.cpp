@@ -42,7 +42,7 @@ TEST(QlanWindow, ShownAtInitWithItsFreshState)
     EXPECT_EQ(label(instance, "Label8"), QStringLiteral("    "));
     EXPECT_EQ(label(instance, "Label4"),
               QStringLiteral("%1 - 5000 - 100 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 256")
-                  .arg(uint64_t(instance.init[0])));
+                  .arg(uint32_t(instance.init[0])));
     const std::vector<std::pair<const char *, const char *>> captions = {
         {"Label1", "Verze DLL"},           {"Label3", "Parametry"},           {"Label33", "IP adresa"},
         {"Label15", "Čas UDP"},             {"Label17", "Vyslaná zpráva (hex)"}, {"Label19", "Přijatá zpráva (hex)"},
@@ -52,6 +52,24 @@ TEST(QlanWindow, ShownAtInitWithItsFreshState)
         {"Label31", "Počet opakování"},     {"Label29", "Časová značka"}};
     for (const auto &[name, caption] : captions)
         EXPECT_EQ(label(instance, name), QString::fromUtf8(caption)) << name;
+}
+
+TEST(QlanWindow, ParametersShowTheContractsThirtyTwoBitValues)
+{
+    static const char host[] = "127.0.0.1";
+    std::array<intptr_t, KX_INIT_BLOCK_SIZE> block{};
+    block[0] = reinterpret_cast<intptr_t>(host);
+    block[1] = 5000;
+    block[2] = -1;
+    block[3] = intptr_t(0x100000002LL & UINTPTR_MAX);
+    KxHandle handle = 0;
+    ASSERT_EQ(QLAN_Init(&handle, block.data()), 0);
+    auto *window = reinterpret_cast<qlan::TData *>(handle)->window.get();
+    window->show(); // refreshes
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("Label4"))->text(),
+              QStringLiteral("%1 - 5000 - 4294967295 - 2 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0")
+                  .arg(uint32_t(block[0])));
+    QLAN_Done(&handle);
 }
 
 TEST(QlanWindow, HiddenUnlessBitEightIsSet)

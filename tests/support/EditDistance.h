@@ -2,12 +2,13 @@
 // file kept what it should.
 #pragma once
 
-#include <QByteArrayList>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The length of the shortest edit script (lines inserted plus deleted) that
 // turns `from` into `to`, or -1 when it is longer than `limit` (Myers).
-inline int editDistance(const QByteArrayList &from, const QByteArrayList &to, int limit)
+inline int editDistance(const std::vector<std::string> &from, const std::vector<std::string> &to, int limit)
 {
     const int n = int(from.size()), m = int(to.size());
     std::vector<int> v(size_t(2 * limit + 3), 0);
@@ -16,7 +17,7 @@ inline int editDistance(const QByteArrayList &from, const QByteArrayList &to, in
         for (int k = -d; k <= d; k += 2) {
             int x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             int y = x - k;
-            while (x < n && y < m && from[x] == to[y]) {
+            while (x < n && y < m && from[size_t(x)] == to[size_t(y)]) {
                 ++x;
                 ++y;
             }
@@ -28,13 +29,19 @@ inline int editDistance(const QByteArrayList &from, const QByteArrayList &to, in
     return -1;
 }
 
-
 // The lines of a file, without their CR LF or LF.
-inline QByteArrayList fileLines(const QByteArray &bytes)
+inline std::vector<std::string> fileLines(std::string_view bytes)
 {
-    QByteArrayList list = bytes.split('\n');
-    for (QByteArray &line : list)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return list;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = bytes.find('\n', start);
+        std::string line(bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 1;
+    }
 }

@@ -5,13 +5,12 @@
 #include "../fakes/FakeState.h"
 #include "ExeDir.h"
 
-#include <QFile>
 #include <dlfcn.h>
 #include <string>
 
 inline std::string fakePath(const char *stem)
 {
-    return QFile::encodeName(kx::executableDir()).toStdString() + '/' + stem + ".so";
+    return (kx::executableDir() / (std::string(stem) + ".so")).string();
 }
 
 inline bool isLoaded(const char *stem)

@@ -12,7 +12,7 @@ struct SettingsFile {
     SettingsFile(const SettingsFile &) = delete;
     SettingsFile &operator=(const SettingsFile &) = delete;
 
-    static QString path() { return kx::settingsPath(); }
+    static QString path() { return QString::fromStdString(kx::settingsPath().string()); }
 
     static void clear()
     {

@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     TForm1 form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
-    data.lanIp = QStringLiteral("127.0.0.1");
+    data.lanIp = "127.0.0.1";
     data.lanPort = module.server.port();
     data.moduleAddress = 1;
     form.show();
