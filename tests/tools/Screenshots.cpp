@@ -5,8 +5,12 @@
 #include "../support/Windows.h"
 #include "Hlavni.h"
 
+#include "ExeDir.h"
+#include "kx4860/DriverAbi.h"
+
 #include <QDir>
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
@@ -63,5 +67,25 @@ int main(int argc, char **argv)
     });
     form.NastavAIN1Click();
     form.close();
+
+    // QLAN's diagnostics window, shown at Init, after a sixteen-value reply.
+    void *qlan = dlopen((kx::executableDir() / "QLAN.so").c_str(), RTLD_NOW);
+    auto init = qlan ? reinterpret_cast<KxInitBlockFn>(dlsym(qlan, "QLAN_Init")) : nullptr;
+    auto send = qlan ? reinterpret_cast<KxSendFn>(dlsym(qlan, "QLAN_Send")) : nullptr;
+    auto done = qlan ? reinterpret_cast<KxDoneFn>(dlsym(qlan, "QLAN_Done")) : nullptr;
+    if (!init || !send || !done)
+        return 1;
+    static const char host[] = "127.0.0.1";
+    std::array<intptr_t, KX_INIT_BLOCK_SIZE> block{reinterpret_cast<intptr_t>(host), module.server.port(), 100};
+    block[15] = 256;
+    KxHandle handle = 0;
+    std::array<int32_t, KX_ARRAY_SIZE> request{1, 202}, response{};
+    int32_t status = 0, result = 0;
+    ok = init(&handle, block.data()) == 0 && send(handle, request.data(), response.data(), &status, &result) == 0 &&
+         result == 0 && ok;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QStringLiteral(" QLAN"))
+            ok = save(window, out.filePath(QStringLiteral("qlan-window.png"))) && ok;
+    done(&handle);
     return ok ? 0 : 1;
 }
