@@ -14,7 +14,9 @@
 #include <QStatusBar>
 #include <QThread>
 
-QFont FormFont()
+namespace app {
+
+QFont formFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
@@ -23,7 +25,7 @@ QFont FormFont()
     return font;
 }
 
-QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width)
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -31,52 +33,31 @@ QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QPoint 
     return label;
 }
 
-void CenterOnScreen(QWidget *window)
+void centerOnScreen(QWidget *window)
 {
     if (const QScreen *screen = window->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
-QString ResultText(uint8_t interfaceType, int32_t code)
-{
-    kx::TextCodes codes{};
-    kx::DriverErrorText(interfaceType, uint32_t(code), codes);
-    std::string text;
-    kx::CodesToText(codes, text);
-    return toQt(text);
-}
-
-QString ReadingProgress(int percent)
+QString readingProgress(int percent)
 {
     return QStringLiteral(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent);
 }
 
-QString WritingProgress(int percent)
+QString writingProgress(int percent)
 {
     return QStringLiteral(" Probíhá zápis konfigurace do modulu (%1 %)").arg(percent);
 }
 
-QString NotConnectedText()
+QString notConnectedText()
 {
     return QStringLiteral(" Připojení k modulu není inicializováno.");
 }
 
-void ProcessMessagesAndSleep()
+void processMessagesAndSleep()
 {
     QCoreApplication::processEvents();
     QThread::msleep(1);
-}
-
-uint8_t RegisterTransaction(uint8_t interfaceType, KxHandle handle, uint8_t address, uint8_t command,
-                            uint8_t registerIndex, uint8_t v, uint8_t &value)
-{
-    std::array<uint8_t, 5> data = {0, registerIndex, registerIndex, v, v};
-    uint8_t status = 0;
-    kx::ModuleArray response{};
-    kx::ModuleTransaction(interfaceType, handle, address, command, 0, data, status, response);
-    if (status == 0)
-        value = data[3]; // reply value 3
-    return status;
 }
 
 StatusPanel::StatusPanel(QWidget *window, int panelWidth)
@@ -103,19 +84,6 @@ QString StatusPanel::text() const
     return panel_->text();
 }
 
-GuardedDialog::GuardedDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
-{
-    setFont(FormFont());
-}
-
-void GuardedDialog::done(int result)
-{
-    if (!busy_)
-        QDialog::done(result);
-}
-
 DialogButton::DialogButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {
@@ -133,6 +101,19 @@ void DialogButton::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
+GuardedDialog::GuardedDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setFont(formFont());
+}
+
+void GuardedDialog::done(int result)
+{
+    if (!busy_)
+        QDialog::done(result);
+}
+
 QPushButton *GuardedDialog::addButton(const char *name, const QString &text, const QRect &geometry)
 {
     auto *button = new DialogButton(text, this);
@@ -141,7 +122,7 @@ QPushButton *GuardedDialog::addButton(const char *name, const QString &text, con
     return button;
 }
 
-bool GuardedDialog::IsOpening(const QShowEvent *event)
+bool GuardedDialog::isOpening(const QShowEvent *event)
 {
     return !event->spontaneous();
 }
@@ -181,7 +162,24 @@ void ConfigDialog::addStatusPanel(int width)
     status_ = std::make_unique<StatusPanel>(this, width);
 }
 
-bool ConfigDialog::ConnectionOpen() const
+bool ConfigDialog::connectionOpen() const
 {
     return data_ && data_->connected && data_->driverHandle != 0;
 }
+
+kx::Connection ConfigDialog::connection() const
+{
+    return {data_->interfaceType, data_->driverHandle, data_->moduleAddress};
+}
+
+kx::Hooks ConfigDialog::hooks(QString (*progress)(int percent))
+{
+    return {processMessagesAndSleep, [this, progress](int percent) { status_->setText(progress(percent)); }};
+}
+
+void ConfigDialog::showFailure(const kx::SequenceResult &result)
+{
+    status_->setText(u' ' + toQt(result.text));
+}
+
+} // namespace app

@@ -1,9 +1,10 @@
 // What the windows share: their font and place, the text of a result code,
-// the pause between module transactions, the one-panel status bar, one
-// register transaction, and the guard against overlapping sequences.
+// the pause and progress they give the module sequences, the one-panel
+// status bar, and the guard against overlapping sequences.
 #pragma once
 
 #include "Dekl.h"
+#include "Sequences.h"
 #include "StrToInt.h"
 
 #include <QDialog>
@@ -18,6 +19,8 @@ class QKeyEvent;
 class QShowEvent;
 class QStatusBar;
 
+namespace app {
+
 // Texts of the record are UTF-8; the windows show QString.
 inline QString toQt(std::string_view text)
 {
@@ -30,18 +33,15 @@ inline std::string fromQt(const QString &text)
 
 // "MS Sans Serif" of height -11, else a face of the same metrics
 // (Liberation Sans, Arial), else the system's sans serif.
-QFont FormFont();
-void CenterOnScreen(QWidget *window);
+QFont formFont();
+void centerOnScreen(QWidget *window);
 
 // A caption at its place, as wide as the room up to the next control.
-QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width);
-
-// The message of a result code for the interface type, as the windows show it.
-QString ResultText(uint8_t interfaceType, int32_t code);
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, QPoint at, int width);
 
 // The text as a whole number within [low, high] into `value`; false, and
 // `value` untouched, for anything else.
-template <typename T> bool TextInRange(const QString &text, T low, T high, T &value)
+template <typename T> bool textInRange(const QString &text, T low, T high, T &value)
 {
     const auto number = kx::strToInt(fromQt(text));
     if (!number || *number < low || *number > high)
@@ -51,21 +51,13 @@ template <typename T> bool TextInRange(const QString &text, T low, T high, T &va
 }
 
 // Status texts of the module sequences.
-QString ReadingProgress(int percent);
-QString WritingProgress(int percent);
-QString NotConnectedText();
+QString readingProgress(int percent);
+QString writingProgress(int percent);
+QString notConnectedText();
 
-// Lets the pending window messages be processed, then waits 1 ms.
-void ProcessMessagesAndSleep();
-
-// Command 102 (read) or 103 (write) of register R with data bytes
-// 0, R, R, V, V. Returns the status; after success `value` holds the
-// register's value.
-uint8_t RegisterTransaction(uint8_t interfaceType, KxHandle handle, uint8_t address, uint8_t command,
-                            uint8_t registerIndex, uint8_t v, uint8_t &value);
-
-inline constexpr uint8_t kReadRegister = 102;
-inline constexpr uint8_t kWriteRegister = 103;
+// Lets the pending window messages be processed, then waits 1 ms: the pause
+// the windows make between two module transactions.
+void processMessagesAndSleep();
 
 // A status bar along the bottom edge with one panel; every text is painted
 // at once, since the sequences keep the window busy. The panel is at least
@@ -118,19 +110,19 @@ protected:
     QPushButton *addButton(const char *name, const QString &text, const QRect &geometry);
     // What the window manager shows again (a restore from minimised) keeps
     // what the user typed or read: FormShow runs once per opening.
-    static bool IsOpening(const QShowEvent *event);
+    static bool isOpening(const QShowEvent *event);
 
 private:
     bool busy_ = false;
 };
 
 // The two dialogs that edit the module's configuration: a working copy taken
-// from the record at every showing, a status bar with one panel, and module
+// from the record at every opening, a status bar with one panel, and module
 // sequences on the record's connection.
 class ConfigDialog : public GuardedDialog {
 public:
     // The main window's record; the dialog does not own it.
-    void SetData(kx::TData *data) { data_ = data; }
+    void setData(kx::TData *data) { data_ = data; }
 
 protected:
     explicit ConfigDialog(QWidget *parent);
@@ -139,9 +131,15 @@ protected:
     // Call once the dialog has its size.
     void addStatusPanel(int width);
     // Connected flag set and a driver handle.
-    bool ConnectionOpen() const;
+    bool connectionOpen() const;
+    // The record's connection, for a sequence.
+    kx::Connection connection() const;
+    // The pause between transactions, and progress shown as `progress` gives it.
+    kx::Hooks hooks(QString (*progress)(int percent));
+    // A failed sequence's text in the status panel.
+    void showFailure(const kx::SequenceResult &result);
     // The working copy from the record, shown by `show(working_)`.
-    template <typename Show> void ShowConfiguration(Show show)
+    template <typename Show> void showConfiguration(Show show)
     {
         if (!data_)
             return;
@@ -151,12 +149,12 @@ protected:
     }
     // A button's module sequence: nothing without a record or while one runs,
     // the not-connected message without a connection.
-    template <typename Body> void RunSequence(Body body)
+    template <typename Body> void runSequence(Body body)
     {
         if (!data_ || isBusy())
             return;
-        if (!ConnectionOpen()) {
-            status_->setText(NotConnectedText());
+        if (!connectionOpen()) {
+            status_->setText(notConnectedText());
             return;
         }
         const Sequence sequence(*this);
@@ -164,7 +162,7 @@ protected:
     }
     // "Ok": the window's values, checked by `check`, go to the record only
     // when the check passed; the dialog closes in either case.
-    template <typename Check> void KeepAndClose(Check check)
+    template <typename Check> void keepAndClose(Check check)
     {
         if (!data_)
             return;
@@ -174,9 +172,11 @@ protected:
         close();
     }
     // The window's check passed: the panel holds at most the one blank.
-    bool CheckPassed() const { return status_->text().size() <= 1; }
+    bool checkPassed() const { return status_->text().size() <= 1; }
 
     kx::TData *data_ = nullptr;
     kx::TKonfigurace working_;
     std::unique_ptr<StatusPanel> status_;
 };
+
+} // namespace app

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <new>
 
+namespace app {
+
 namespace {
 
 constexpr std::array<int, 4> kPanelWidths = {140, 80, 120, 50};
@@ -25,9 +27,9 @@ TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral(" KX-4860 (v.1.02) -  nastavení modulu"));
-    setFont(FormFont());
+    setFont(formFont());
     resize(600, 400);
-    CenterOnScreen(this);
+    centerOnScreen(this);
 
     QMenuBar *menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
@@ -93,10 +95,8 @@ void TForm1::FormClose()
             QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         }
     }
-    if (data_ && data_->connected && data_->driverHandle != 0) {
-        KxHandle handle = data_->driverHandle;
-        kx::DriverDone(data_->interfaceType, handle);
-    }
+    if (data_)
+        kx::CloseConnection(*data_);
     data_.reset();
 }
 
@@ -106,7 +106,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::RefreshStatusPanels()
+void TForm1::refreshStatusPanels()
 {
     panels_[0]->setText(QStringLiteral(" Modul  ") + toQt(data_->identification));
     panels_[1]->setText(QStringLiteral(" Adresa  ") + QString::number(data_->moduleAddress));
@@ -119,7 +119,7 @@ namespace {
 template <typename Dialog> void openDialog(TForm1 *owner, kx::TData *data)
 {
     Dialog dialog(owner);
-    dialog.SetData(data);
+    dialog.setData(data);
     dialog.exec();
 }
 
@@ -130,7 +130,7 @@ void TForm1::Pipojen1Click()
     if (!data_)
         return;
     openDialog<TForm2>(this, data_.get());
-    RefreshStatusPanels();
+    refreshStatusPanels();
 }
 
 void TForm1::AdresaRychlost1Click()
@@ -149,3 +149,5 @@ void TForm1::Konec2Click()
 {
     close();
 }
+
+} // namespace app

@@ -10,6 +10,8 @@
 
 class QLabel;
 
+namespace app {
+
 class TForm1 : public QMainWindow {
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -30,9 +32,11 @@ protected:
 private:
     void FormCreate();
     void FormClose();
-    void RefreshStatusPanels();
+    void refreshStatusPanels();
 
     std::unique_ptr<kx::TData> data_;
     std::array<QLabel *, 4> panels_{};
     bool closed_ = false;
 };
+
+} // namespace app

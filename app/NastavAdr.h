@@ -3,9 +3,12 @@
 #pragma once
 
 #include "DialogSupport.h"
+#include "kx4860/Commands.h"
 
 class QComboBox;
 class QLineEdit;
+
+namespace app {
 
 // The text as a whole number within [low, high] into `value`; false, and
 // `value` untouched, for anything else.
@@ -13,8 +16,8 @@ bool TextNaBajt(const QString &text, uint8_t low, uint8_t high, uint8_t &value);
 
 class TForm12 : public ConfigDialog {
 public:
-    static constexpr uint8_t kAddressRegister = 63;
-    static constexpr uint8_t kBaudRegister = 62;
+    static constexpr uint8_t kAddressRegister = kx4860::reg::kAddress;
+    static constexpr uint8_t kBaudRegister = kx4860::reg::kBaudIndex;
 
     explicit TForm12(QWidget *parent = nullptr);
 
@@ -33,9 +36,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Shows a failed transaction's text; true when it failed.
-    bool Failed(uint8_t status);
-
     QLineEdit *Edit1;
     QComboBox *ComboBox1;
 };
+
+} // namespace app

@@ -4,16 +4,20 @@
 
 #include "DialogSupport.h"
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace app {
 
 class TForm2 : public GuardedDialog {
 public:
     explicit TForm2(QWidget *parent = nullptr);
 
     // The main window's record; the dialog does not own it.
-    void SetData(kx::TData *data) { data_ = data; }
+    void setData(kx::TData *data) { data_ = data; }
 
     void FormShow();
     void ComboBox2Change();
@@ -25,10 +29,12 @@ protected:
 
 private:
     // Shows the parameter fields of the interface type, filled from the record.
-    void ApplyParameterTable(int type);
-    void SetPanel(const QString &text);
-    // Closes the connection the sequence opened and shows why.
-    void CloseAfterFailure(KxHandle &handle, const QString &message);
+    void applyParameterTable(int type);
+    void setPanel(const QString &text);
+    // The interface parameters into the record and its init block; false,
+    // with the reason shown, when one is refused.
+    bool takeParameters(uint8_t type);
+    bool takeUdpParameters(uint8_t type);
 
     kx::TData *data_ = nullptr;
     QLabel *Label3, *Label6, *Label7;
@@ -36,3 +42,5 @@ private:
     QComboBox *ComboBox1, *ComboBox2;
     QLabel *Panel1;
 };
+
+} // namespace app

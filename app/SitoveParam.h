@@ -4,29 +4,26 @@
 #pragma once
 
 #include "DialogSupport.h"
+#include "kx4860/Commands.h"
 
 #include <array>
 
 class QLineEdit;
 
+namespace app {
+
 // The text as a whole number within [lowest, highest] into `value`; false,
 // and `value` untouched, for anything else.
 bool TextNaSlovo(const QString &text, uint16_t lowest, uint16_t highest, uint16_t &value);
 
-// One write of V into register R and its read-back (which again carries V).
-// 0, the failed transaction's status, or 9 when the read-back differs;
-// `error` receives the text to show.
-uint8_t ZapisRegistr(uint8_t interfaceType, KxHandle handle, uint8_t address, uint8_t registerIndex, uint8_t value,
-                     QString &error);
-
 class TForm5 : public ConfigDialog {
 public:
     // First registers of the groups.
-    static constexpr uint8_t kIpRegister = 0;
-    static constexpr uint8_t kMaskRegister = 4;
-    static constexpr uint8_t kGatewayRegister = 8;
-    static constexpr uint8_t kPortRegister = 32;
-    static constexpr uint8_t kTimeoutRegister = 48;
+    static constexpr uint8_t kIpRegister = kx4860::reg::kIp;
+    static constexpr uint8_t kMaskRegister = kx4860::reg::kMask;
+    static constexpr uint8_t kGatewayRegister = kx4860::reg::kGateway;
+    static constexpr uint8_t kPortRegister = kx4860::reg::kPortLow;
+    static constexpr uint8_t kTimeoutRegister = kx4860::reg::kTimeout;
 
     explicit TForm5(QWidget *parent = nullptr);
 
@@ -49,3 +46,5 @@ protected:
 private:
     std::array<QLineEdit *, 14> edits_{}; // Edit1 to Edit14
 };
+
+} // namespace app

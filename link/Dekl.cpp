@@ -2,6 +2,7 @@
 
 #include "ExeDir.h"
 #include "IniFile.h"
+#include "InterfaceType.h"
 #include "kx4860/Cp1250.h"
 
 namespace kx {
@@ -12,12 +13,8 @@ constexpr std::string_view kConnection = "Připojení";
 constexpr std::string_view kInterface = "Rozhraní";
 constexpr std::string_view kAddress = "Adresa";
 constexpr std::string_view kBaud = "Rychlost";
-constexpr std::string_view kComSection = "COMx";
-constexpr std::string_view kComPort = "Číslo portu";
-constexpr std::string_view kIsaSection = "PCI-860";
-constexpr std::string_view kIsaBase = "Bázová adresa";
-constexpr std::string_view kConverterSection = "KX-4860";
-constexpr std::string_view kLanSection = "LAN";
+constexpr std::string_view kComPortKey = "Číslo portu";
+constexpr std::string_view kIsaBaseKey = "Bázová adresa";
 constexpr std::string_view kIp = "IP adresa";
 constexpr std::string_view kUdpPort = "UDP port";
 constexpr std::string_view kUdpTimeout = "UDP timeout";
@@ -25,18 +22,11 @@ constexpr std::string_view kUdpTimeout = "UDP timeout";
 // Marks a file without an interface name.
 constexpr std::string_view kNoInterface = "jkl";
 
-void readUdp(const IniFile &ini, std::string_view section, std::string &ip, int32_t &port, int32_t &timeout)
+void readUdp(const IniFile &ini, std::string_view section, UdpParameters &udp)
 {
-    ip = ini.readString(section, kIp, ip);
-    port = ini.readInteger(section, kUdpPort, port);
-    timeout = ini.readInteger(section, kUdpTimeout, timeout);
-}
-
-void writeUdp(IniFile &ini, std::string_view section, const std::string &ip, int32_t port, int32_t timeout)
-{
-    ini.writeString(section, kIp, ip);
-    ini.writeInteger(section, kUdpPort, port);
-    ini.writeInteger(section, kUdpTimeout, timeout);
+    udp.ip = ini.readString(section, kIp, udp.ip);
+    udp.port = ini.readInteger(section, kUdpPort, udp.port);
+    udp.timeout = ini.readInteger(section, kUdpTimeout, udp.timeout);
 }
 
 } // namespace
@@ -57,9 +47,14 @@ void SetDefaults(TData *data)
 
 bool LoadSettings(TData *data)
 {
+    return LoadSettings(data, settingsPath());
+}
+
+bool LoadSettings(TData *data, const std::filesystem::path &file)
+{
     if (!data)
         return false;
-    const IniFile ini(settingsPath());
+    const IniFile ini(file);
     const std::string name = ini.readString(kConnection, kInterface, kNoInterface);
     if (name == kNoInterface)
         return false;
@@ -67,14 +62,19 @@ bool LoadSettings(TData *data)
     // Narrow fields keep the low bits of what the file holds.
     data->moduleAddress = uint8_t(ini.readInteger(kConnection, kAddress, data->moduleAddress));
     data->baudRate = uint32_t(ini.readInteger(kConnection, kBaud, int32_t(data->baudRate)));
-    data->isaBase = uint16_t(ini.readInteger(kIsaSection, kIsaBase, data->isaBase));
-    data->comPort = uint8_t(ini.readInteger(kComSection, kComPort, data->comPort));
-    readUdp(ini, kConverterSection, data->converterIp, data->converterPort, data->converterTimeout);
-    readUdp(ini, kLanSection, data->lanIp, data->lanPort, data->lanTimeout);
-
-    for (size_t type = 0; type < kInterfaceNames.size(); ++type) {
-        if (name == kInterfaceNames[type])
-            data->interfaceType = uint8_t(type);
+    // Every interface's parameters, whatever the name says.
+    for (uint8_t type = 0; type < kInterfaceTypes.size(); ++type) {
+        const InterfaceType &row = kInterfaceTypes[type];
+        if (row.fields == InterfaceFields::IsaBase)
+            data->isaBase = uint16_t(ini.readInteger(row.section, kIsaBaseKey, data->isaBase));
+        else if (row.fields == InterfaceFields::ComPort)
+            data->comPort = uint8_t(ini.readInteger(row.section, kComPortKey, data->comPort));
+        else if (row.fields == InterfaceFields::Udp)
+            readUdp(ini, row.section, udpParameters(*data, type));
+    }
+    for (uint8_t type = 0; type < kInterfaceTypes.size(); ++type) {
+        if (name == kInterfaceTypes[type].name)
+            data->interfaceType = type;
     }
     return true;
 }
@@ -84,22 +84,25 @@ bool SaveSettings(const TData *data)
     if (!data)
         return false;
     IniFile ini(settingsPath(), IniFile::Missing::Error);
-    const uint8_t type = data->interfaceType < kInterfaceNames.size() ? data->interfaceType : 0;
-    ini.writeString(kConnection, kInterface, kInterfaceNames[type]);
-    switch (type) {
-    case 0:
-        ini.writeInteger(kComSection, kComPort, data->comPort);
+    // A type above 5 is saved as the first.
+    const uint8_t type = interfaceType(data->interfaceType) ? data->interfaceType : kComPort;
+    const InterfaceType &row = kInterfaceTypes[type];
+    ini.writeString(kConnection, kInterface, row.name);
+    switch (row.fields) {
+    case InterfaceFields::ComPort:
+        ini.writeInteger(row.section, kComPortKey, data->comPort);
         break;
-    case 1:
-        ini.writeInteger(kIsaSection, kIsaBase, data->isaBase);
+    case InterfaceFields::IsaBase:
+        ini.writeInteger(row.section, kIsaBaseKey, data->isaBase);
         break;
-    case 4:
-        writeUdp(ini, kConverterSection, data->converterIp, data->converterPort, data->converterTimeout);
+    case InterfaceFields::Udp: {
+        const UdpParameters &udp = udpParameters(*data, type);
+        ini.writeString(row.section, kIp, udp.ip);
+        ini.writeInteger(row.section, kUdpPort, udp.port);
+        ini.writeInteger(row.section, kUdpTimeout, udp.timeout);
         break;
-    case 5:
-        writeUdp(ini, kLanSection, data->lanIp, data->lanPort, data->lanTimeout);
-        break;
-    default:
+    }
+    case InterfaceFields::None:
         break;
     }
     ini.writeInteger(kConnection, kAddress, data->moduleAddress);

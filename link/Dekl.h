@@ -20,6 +20,11 @@ inline constexpr std::string_view kRecordAllocationFailed = "Nelze vytvořit dat
 
 inline constexpr std::string_view kSettingsFileName = "W_kx4860.ini";
 
+// What the ISA base address and the COM port number start as, and what a
+// text that is no number gives in the connection dialog.
+inline constexpr uint16_t kDefaultIsaBase = 0x300;
+inline constexpr uint8_t kDefaultComPort = 1;
+
 // The settings that live in the module itself; kept in memory only.
 struct TKonfigurace {
     uint8_t address = 1;   // register 63
@@ -32,6 +37,14 @@ struct TKonfigurace {
     bool operator==(const TKonfigurace &) const = default;
 };
 
+// A module reached over UDP: its IP address or host name, port, and the
+// reply time-out handed to the driver library (milliseconds for QLAN).
+struct UdpParameters {
+    std::string ip = "192.168.0.99";
+    int32_t port = 5000;
+    int32_t timeout = 100;
+};
+
 // The member defaults are those of SetDefaults.
 // Everything the program knows about the interface, the connection and the
 // module. One per run, owned by the main window.
@@ -39,14 +52,10 @@ struct TData {
     uint8_t interfaceType = 0; // 0 COM .. 5 PC LAN
     uint8_t moduleAddress = 0;
     uint32_t baudRate = 9600;
-    uint16_t isaBase = 0x300;
-    uint8_t comPort = 1;
-    std::string converterIp = "192.168.0.99";
-    int32_t converterPort = 5000;
-    int32_t converterTimeout = 100;
-    std::string lanIp = "192.168.0.99";
-    int32_t lanPort = 5000;
-    int32_t lanTimeout = 100; // ms
+    uint16_t isaBase = kDefaultIsaBase;
+    uint8_t comPort = kDefaultComPort;
+    UdpParameters converter; // interface type 4, the LAN converter
+    UdpParameters lan;       // interface type 5, the PC's LAN interface
     std::string statusText = "Připojení modulu dosud neinicializováno";
     KxHandle driverHandle = 0;
     bool connected = false;
@@ -58,9 +67,12 @@ struct TData {
     TKonfigurace module;
 };
 
-// The values of "Rozhraní" by interface type.
-inline constexpr std::array<std::string_view, 6> kInterfaceNames = {"COMx",     "PCI-860", "PCI-4860",
-                                                                    "USB-4860", "KX-4860", "LAN"};
+// The UDP parameters of interface type 4 (the converter's) or 5 (the PC's
+// LAN interface); the LAN ones for any other type.
+template <typename Data> auto &udpParameters(Data &data, uint8_t type)
+{
+    return type == 4 ? data.converter : data.lan;
+}
 
 std::filesystem::path settingsPath();
 
@@ -68,6 +80,8 @@ void SetDefaults(TData *data);
 // True when the file named an interface. Missing keys and values that are
 // not integers leave their fields as they were.
 bool LoadSettings(TData *data);
+// The same from another file.
+bool LoadSettings(TData *data, const std::filesystem::path &file);
 // False only for a null record. Raises IniWriteError when the file cannot be written.
 bool SaveSettings(const TData *data);
 

@@ -1,7 +1,9 @@
 #include "Qxxx860.h"
 
 #include "DriverLibrary.h"
+#include "kx4860/BaudRates.h"
 
+#include <atomic>
 #include <string>
 
 namespace kx {
@@ -18,8 +20,9 @@ struct Binding {
     KxSendFn send = nullptr;
     KxDoneFn done = nullptr;
     KxErrorFn error = nullptr;
-    // An instance exists: the library must not go away under it.
-    bool instanceOpen = false;
+    uint8_t type = 0;
+    // Instances exist: the library must not go away under them.
+    std::atomic<int> instances{0};
 
     void clearEntryPoints()
     {
@@ -44,31 +47,43 @@ template <typename Fn> Fn entryPoint(const DriverLibrary &library, std::string_v
     return reinterpret_cast<Fn>(library.symbol((std::string(stem) + '_' + entry).c_str()));
 }
 
-constexpr std::array<int32_t, 9> kBaudRates = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-constexpr std::array<int32_t, 9> kReplyTimeouts = {100, 100, 50, 25, 13, 7, 5, 5, 5};
-constexpr uint8_t kDefaultBaudIndex = 4;
+using kx4860::kBaudRates;
+using kx4860::kDefaultBaudIndex;
+using kx4860::kReplyTimeouts;
+
+int32_t callInit(const Binding &b, KxHandle &handle, const InitBlock &init)
+{
+    InitBlock copy = init; // the library sees a block private to the call
+    switch (kInterfaceTypes[b.type].initShape) {
+    case InitShape::Value:
+        return reinterpret_cast<KxInitValueFn>(b.init)(&handle, int32_t(copy[0]));
+    case InitShape::None:
+        return reinterpret_cast<KxInitNoneFn>(b.init)(&handle);
+    case InitShape::Block:
+        return reinterpret_cast<KxInitBlockFn>(b.init)(&handle, copy.data());
+    }
+    return kNotBound;
+}
 
 } // namespace
 
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
 {
-    InitBlock copy = init;
     Binding &b = binding();
     b.clearEntryPoints();
     // After a failed _Init nothing can reach the library any more; but code
     // of an instance that was never closed must stay mapped.
-    if (b.instanceOpen)
+    if (b.instances > 0)
         b.library.release();
     b.library.unload();
-    b.instanceOpen = false;
-    if (type >= kLibraryTable.size())
+    b.instances = 0;
+    const InterfaceType *row = interfaceType(type);
+    if (!row)
         return kNotBound;
-
-    const DriverLibraryInfo &info = kLibraryTable[type];
-    if (!b.library.load(info.stem))
+    if (!b.library.load(row->stem))
         return kLibraryNotLoaded + type;
 
-    const std::string_view stem = info.stem;
+    const std::string_view stem = row->stem;
     b.version = entryPoint<KxVersionFn>(b.library, stem, "Version");
     b.init = entryPoint<void *>(b.library, stem, "Init");
     b.setConfig = entryPoint<KxSetConfigFn>(b.library, stem, "SetConfig");
@@ -82,18 +97,8 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         return kLibraryIncomplete + type;
     }
 
-    int32_t result = 0;
-    switch (info.initShape) {
-    case InitShape::Value:
-        result = reinterpret_cast<KxInitValueFn>(b.init)(&handle, int32_t(copy[0]));
-        break;
-    case InitShape::None:
-        result = reinterpret_cast<KxInitNoneFn>(b.init)(&handle);
-        break;
-    case InitShape::Block:
-        result = reinterpret_cast<KxInitBlockFn>(b.init)(&handle, copy.data());
-        break;
-    }
+    b.type = type;
+    const int32_t result = callInit(b, handle, init);
     if (result == 0 && handle == 0) {
         // Success without an instance breaks the contract: every later call
         // would go to handle 0 and look like success. Such a library is wrong.
@@ -101,14 +106,14 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         b.library.unload();
         return kLibraryIncomplete + type;
     }
-    b.instanceOpen = result == 0;
+    b.instances = result == 0 ? 1 : 0;
     return result;
 }
 
 int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions)
 {
     const Binding &b = binding();
-    if (type >= kLibraryTable.size() || !b.setConfig)
+    if (!interfaceType(type) || !b.setConfig)
         return kNotBound;
     return b.setConfig(handle, baud, timeout, repetitions);
 }
@@ -117,7 +122,7 @@ int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, Mo
                    int32_t &result)
 {
     const Binding &b = binding();
-    if (type >= kLibraryTable.size() || !b.send)
+    if (!interfaceType(type) || !b.send)
         return kNotBound;
     return b.send(handle, request.data(), response.data(), &status, &result);
 }
@@ -125,12 +130,37 @@ int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, Mo
 int32_t DriverDone(uint8_t type, KxHandle &handle)
 {
     Binding &b = binding();
-    if (type >= kLibraryTable.size() || !b.done)
+    if (!interfaceType(type) || !b.done)
         return kNotBound;
     const int32_t result = b.done(&handle);
     b.clearEntryPoints();
+    if (--b.instances > 0)
+        b.library.release(); // other instances still run its code
     b.library.unload();
-    b.instanceOpen = false;
+    b.instances = 0;
+    return result;
+}
+
+int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init)
+{
+    Binding &b = binding();
+    if (!interfaceType(type) || !b.init || b.type != type)
+        return kNotBound;
+    const int32_t result = callInit(b, handle, init);
+    if (result == 0 && handle == 0)
+        return kLibraryIncomplete + type;
+    if (result == 0)
+        ++b.instances;
+    return result;
+}
+
+int32_t DriverCloseInstance(uint8_t type, KxHandle &handle)
+{
+    Binding &b = binding();
+    if (!interfaceType(type) || !b.done || b.type != type)
+        return kNotBound;
+    const int32_t result = b.done(&handle);
+    --b.instances;
     return result;
 }
 
@@ -138,16 +168,16 @@ int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text)
 {
     if (code < 100) {
         const Binding &b = binding();
-        if (type >= kLibraryTable.size() || !b.error)
+        if (!interfaceType(type) || !b.error)
             return kNotBound;
         return b.error(int32_t(code), text.data());
     }
-    const bool notLoaded = code >= kLibraryNotLoaded && code < kLibraryNotLoaded + kLibraryTable.size();
-    const bool incomplete = code >= kLibraryIncomplete && code < kLibraryIncomplete + kLibraryTable.size();
+    const bool notLoaded = code >= kLibraryNotLoaded && code < kLibraryNotLoaded + kInterfaceTypes.size();
+    const bool incomplete = code >= kLibraryIncomplete && code < kLibraryIncomplete + kInterfaceTypes.size();
     if (notLoaded)
-        TextToCodes("chyba inicializace knihovny " + std::string(kLibraryTable[code - kLibraryNotLoaded].file), text);
+        TextToCodes("chyba inicializace knihovny " + std::string(kInterfaceTypes[code - kLibraryNotLoaded].file), text);
     else if (incomplete)
-        TextToCodes("chybná knihovna " + std::string(kLibraryTable[code - kLibraryIncomplete].file), text);
+        TextToCodes("chybná knihovna " + std::string(kInterfaceTypes[code - kLibraryIncomplete].file), text);
     else
         TextToCodes("neznámý chybový kód", text);
     return 0;

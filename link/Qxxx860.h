@@ -1,9 +1,10 @@
-// The program's only way to a driver library: the library table, the
-// process-wide binding, the wrappers of the seven entry points, the module
-// transaction and the baud-rate tables.
+// The program's only way to a driver library: the process-wide binding, the
+// wrappers of the seven entry points, the module transaction and the
+// baud-rate tables. Which library serves which interface is InterfaceType's.
 #pragma once
 
 #include "Dekl.h"
+#include "InterfaceType.h"
 
 #include <array>
 #include <cstdint>
@@ -18,23 +19,6 @@ inline constexpr int32_t kNotBound = 10;           // type above 5, or entry poi
 inline constexpr int32_t kLibraryNotLoaded = 100;  // + interface type
 inline constexpr int32_t kLibraryIncomplete = 110; // + interface type: wrong library
 
-enum class InitShape { Value, None, Block };
-
-struct DriverLibraryInfo {
-    std::string_view stem; // file name without suffix, and entry-point prefix
-    std::string_view file; // the name the user reads
-    InitShape initShape;
-};
-
-inline constexpr std::array<DriverLibraryInfo, 6> kLibraryTable = {{
-    {"QCOM860", "QCOM860.DLL", InitShape::Value},
-    {"QPCI860", "QPCI860.DLL", InitShape::Value},
-    {"QPCI4860", "QPCI4860.DLL", InitShape::None},
-    {"QUSB4860", "QUSB4860.DLL", InitShape::None},
-    {"QKX4860", "QKX4860.DLL", InitShape::Block},
-    {"QLAN", "QLAN.DLL", InitShape::Block},
-}};
-
 // Loads the library of the type, binds all seven entry points and calls its
 // _Init with a private copy of the block. Returns 10, 100 + type,
 // 110 + type (also for an _Init that reports success without a handle), or
@@ -46,6 +30,15 @@ int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, Mo
                    int32_t &result);
 // Calls _Done, then unloads the library whatever _Done returned.
 int32_t DriverDone(uint8_t type, KxHandle &handle);
+
+// For a caller that talks to several modules at once: another instance of
+// the library that the last successful DriverInit bound for this type, by
+// its _Init with this block; 10 when no such library is bound. Each goes
+// with its own DriverCloseInstance (its _Done). The library stays mapped
+// while any instance is open. Calls for distinct instances may come from
+// distinct threads; binding and unbinding may not run meanwhile.
+int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init);
+int32_t DriverCloseInstance(uint8_t type, KxHandle &handle);
 // Codes below 100 come from the bound library's _Error; the binding's own
 // codes and every other code get the program's texts from element 1.
 int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text);

@@ -7,12 +7,14 @@
 
 namespace {
 
+using namespace app;
+
 class AddressDialog : public DialogFixture {
 protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.SetData(&data);
+        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents(); // laid out, as before a user's first click
     }

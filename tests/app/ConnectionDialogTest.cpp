@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace app;
+
 const QString kFailed = QStringLiteral("Chyba inicializace připojení - ");
 const QString kSuccess = QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   KX-4860  v.2.01");
 
@@ -18,7 +20,7 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.SetData(&data);
+        dialog.setData(&data);
         dialog.show();
     }
     void choose(int type) { child<QComboBox>(&dialog, "ComboBox2")->setCurrentIndex(type); }
@@ -45,8 +47,8 @@ TEST_F(ConnectionDialog, ShowsTheRecord)
 TEST_F(ConnectionDialog, ParameterFieldsFollowTheInterface)
 {
     data.isaBase = 0x2A;
-    data.converterIp = "10.0.0.9";
-    data.converterPort = -1;
+    data.converter.ip = "10.0.0.9";
+    data.converter.port = -1;
     choose(1);
     EXPECT_EQ(textOf(&dialog, "Label3"), QStringLiteral("Bázová adresa PCI-860"));
     EXPECT_EQ(textOf(&dialog, "Edit2"), QStringLiteral("02Ah"));
@@ -66,7 +68,7 @@ TEST_F(ConnectionDialog, ParameterFieldsFollowTheInterface)
     choose(0);
     choose(5);
     EXPECT_EQ(textOf(&dialog, "Edit2"), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(data.lanIp, "127.0.0.1");
+    EXPECT_EQ(data.lan.ip, "127.0.0.1");
 }
 
 TEST_F(ConnectionDialog, LanThroughQlanIdentifiesTheModule)
@@ -202,9 +204,9 @@ TEST_F(ConnectionDialog, WhatPassedStaysStoredWhenALaterCheckFails)
     setText(&dialog, "Edit4", QStringLiteral("-5"));
     initialise();
     EXPECT_EQ(panel(), QStringLiteral("Neplatný UDP timeout"));
-    EXPECT_EQ(data.lanIp, "10.9.9.9");
-    EXPECT_EQ(data.lanPort, 6000);
-    EXPECT_EQ(data.lanTimeout, 100);
+    EXPECT_EQ(data.lan.ip, "10.9.9.9");
+    EXPECT_EQ(data.lan.port, 6000);
+    EXPECT_EQ(data.lan.timeout, 100);
     EXPECT_EQ(data.interfaceType, 5);
 }
 
@@ -329,8 +331,8 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
     TForm1 form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
-    data.lanIp = "127.0.0.1";
-    data.lanPort = module.server.port();
+    data.lan.ip = "127.0.0.1";
+    data.lan.port = module.server.port();
     data.moduleAddress = 1;
     data.baudRate = 19200;
 

@@ -10,12 +10,14 @@
 
 namespace {
 
+using namespace app;
+
 template <typename Dialog> class EveryDialog : public DialogFixture {
 protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.SetData(&data);
+        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents();
     }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace app;
+
 
 const QByteArray kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
                                     "[COMx]\r\nČíslo portu=1\r\n");

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 // The program's part: start, lose the executable, close.

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace app;
+
 const QStringList kDefaults = {"192", "168", "0", "99", "255", "255", "255", "0",
                                "192", "168", "0", "123", "5000", "10"};
 
@@ -13,7 +15,7 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.SetData(&data);
+        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents(); // laid out, as before a user's first click
     }

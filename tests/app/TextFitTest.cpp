@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace app;
+
 QString qt(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -144,7 +146,7 @@ QStringList progressTexts()
 {
     QStringList texts;
     for (int percent : {0, 6, 13, 20, 26, 33, 40, 46, 50, 53, 60, 66, 73, 80, 86, 93, 100})
-        texts << ReadingProgress(percent) << WritingProgress(percent);
+        texts << app::readingProgress(percent) << app::writingProgress(percent);
     return texts;
 }
 
@@ -166,7 +168,7 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
                              {"Panel3", {QString(), u' ' + qt(kx::kRecordAllocationFailed)}}});
 
     TForm2 connection;
-    connection.SetData(&record);
+    connection.setData(&record);
     connection.show();
     QCoreApplication::processEvents();
     QStringList connectionStatus = {QStringLiteral("Připojení modulu dosud neinicializováno"),
@@ -201,10 +203,10 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
 
     const QStringList commonStatus =
         QStringList{QStringLiteral(" "), QStringLiteral(" Konfigurace přečtena."),
-                    QStringLiteral(" Konfigurace zapsána."), QStringLiteral(" Chyba zápisu dat."), NotConnectedText()}
+                    QStringLiteral(" Konfigurace zapsána."), QStringLiteral(" Chyba zápisu dat."), app::notConnectedText()}
         << progressTexts() << prefixed(QStringLiteral(" "), codeTexts());
     TForm12 address;
-    address.SetData(&record);
+    address.setData(&record);
     address.show();
     QCoreApplication::processEvents();
     found << misfits(&address, {{"Label1", {}},
@@ -221,7 +223,7 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
                                                                       "600Bd-115200Bd.")}});
 
     TForm5 network;
-    network.SetData(&record);
+    network.setData(&record);
     network.show();
     QCoreApplication::processEvents();
     std::vector<Row> networkRows = {

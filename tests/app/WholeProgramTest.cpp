@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace app;
+
 const QStringList kNewParameters = {"10", "1", "2", "3", "255", "255", "0", "0", "10", "1", "2", "254", "6000", "30"};
 
 void fillBoxes(QWidget *dialog, const QStringList &texts)
@@ -79,9 +81,9 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
         TForm1 form;
         const kx::TData &data = *form.data();
         EXPECT_EQ(data.interfaceType, 5);
-        EXPECT_EQ(data.lanIp, "127.0.0.1");
-        EXPECT_EQ(data.lanPort, module.server.port());
-        EXPECT_EQ(data.lanTimeout, 200);
+        EXPECT_EQ(data.lan.ip, "127.0.0.1");
+        EXPECT_EQ(data.lan.port, module.server.port());
+        EXPECT_EQ(data.lan.timeout, 200);
         EXPECT_EQ(data.moduleAddress, 1);
         EXPECT_FALSE(data.connected);
         EXPECT_EQ(data.module, kx::TKonfigurace{}) << "the module configuration is not in the file";

@@ -31,7 +31,7 @@ protected:
     {
         kx::SetDefaults(&data);
         data.interfaceType = 5;
-        data.lanIp = "127.0.0.1";
+        data.lan.ip = "127.0.0.1";
     }
     void roundTrip(const QByteArray &before)
     {
@@ -71,14 +71,14 @@ TEST_F(HostileSettings, VeryLongLines)
 
 TEST_F(HostileSettings, LineBreaksInTheIpAddressAddNoKeysOrSections)
 {
-    data.lanIp = "1.2.3.4\r\n[Evil]\r\nAdresa=99\n";
+    data.lan.ip = "1.2.3.4\r\n[Evil]\r\nAdresa=99\n";
     ASSERT_TRUE(kx::SaveSettings(&data));
     const QByteArray saved = file.read();
     EXPECT_FALSE(saved.contains("\n[Evil]")) << saved.toStdString();
     kx::TData loaded;
     kx::SetDefaults(&loaded);
     ASSERT_TRUE(kx::LoadSettings(&loaded));
-    EXPECT_EQ(loaded.lanIp, "1.2.3.4[Evil]Adresa=99");
+    EXPECT_EQ(loaded.lan.ip, "1.2.3.4[Evil]Adresa=99");
     EXPECT_EQ(loaded.moduleAddress, 0);
 }
 

@@ -29,7 +29,7 @@ TEST_F(Settings, NoFileLoadsNothingAndSaveWritesDefaults)
     kx::SetDefaults(&defaults);
     EXPECT_EQ(data.interfaceType, 0);
     EXPECT_EQ(data.baudRate, 9600u);
-    EXPECT_EQ(data.lanIp, "192.168.0.99");
+    EXPECT_EQ(data.lan.ip, "192.168.0.99");
 
     ASSERT_TRUE(kx::SaveSettings(&data));
     EXPECT_EQ(file.read(), cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
@@ -65,12 +65,12 @@ TEST_F(Settings, WindowsWrittenFileLoads)
     EXPECT_EQ(data.baudRate, 19200u);
     EXPECT_EQ(data.comPort, 4);
     EXPECT_EQ(data.isaBase, 800);
-    EXPECT_EQ(data.converterIp, "10.0.0.1");
-    EXPECT_EQ(data.converterPort, 6000);
-    EXPECT_EQ(data.converterTimeout, 50);
-    EXPECT_EQ(data.lanIp, "127.0.0.1");
-    EXPECT_EQ(data.lanPort, 5001);
-    EXPECT_EQ(data.lanTimeout, 250);
+    EXPECT_EQ(data.converter.ip, "10.0.0.1");
+    EXPECT_EQ(data.converter.port, 6000);
+    EXPECT_EQ(data.converter.timeout, 50);
+    EXPECT_EQ(data.lan.ip, "127.0.0.1");
+    EXPECT_EQ(data.lan.port, 5001);
+    EXPECT_EQ(data.lan.timeout, 250);
 }
 
 struct NameCase {
@@ -108,8 +108,8 @@ TEST_F(Settings, IntegersNarrowAndAcceptHexadecimal)
     EXPECT_EQ(data.baudRate, 4800u);
     EXPECT_EQ(data.isaBase, 784);
     EXPECT_EQ(data.comPort, 1);
-    EXPECT_EQ(data.lanPort, -1);
-    EXPECT_EQ(data.lanTimeout, 16);
+    EXPECT_EQ(data.lan.port, -1);
+    EXPECT_EQ(data.lan.timeout, 16);
 
     file.write(cp("[Připojení]\nRozhraní=COMx\n[PCI-860]\nBázová adresa=$310\n"));
     data.isaBase = 0;
@@ -141,15 +141,15 @@ TEST_F(Settings, LoadSaveLoadIsAFixedPoint)
             TData second;
             kx::SetDefaults(&second);
             second.baudRate = 1; // no default may hide a value that did not read back
-            second.lanPort = second.lanTimeout = 2;
+            second.lan.port = second.lan.timeout = 2;
             second.comPort = 3;
             second.isaBase = 4;
             ASSERT_TRUE(kx::LoadSettings(&second));
             EXPECT_EQ(second.baudRate, first.baudRate) << value;
             EXPECT_EQ(second.moduleAddress, first.moduleAddress) << value;
             if (type == 5) {
-                EXPECT_EQ(second.lanPort, first.lanPort) << value;
-                EXPECT_EQ(second.lanTimeout, first.lanTimeout) << value;
+                EXPECT_EQ(second.lan.port, first.lan.port) << value;
+                EXPECT_EQ(second.lan.timeout, first.lan.timeout) << value;
             }
             if (type == 0) {
                 EXPECT_EQ(second.comPort, first.comPort) << value;
@@ -185,8 +185,8 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
     data.baudRate = 57600;
     data.comPort = 3;
     data.isaBase = 0x2A0;
-    data.converterIp = "10.1.1.1";
-    data.lanIp = "127.0.0.1";
+    data.converter.ip = "10.1.1.1";
+    data.lan.ip = "127.0.0.1";
     ASSERT_TRUE(kx::SaveSettings(&data));
 
     const kx::IniDocument doc(file.read().toStdString());
@@ -272,7 +272,7 @@ TEST_F(Settings, Utf8FileIsReadAndSavedBackAsUtf8)
         EXPECT_EQ(data.interfaceType, 5);
         EXPECT_EQ(data.moduleAddress, 7);
         EXPECT_EQ(data.baudRate, 19200u);
-        EXPECT_EQ(data.lanIp, "10.0.0.8");
+        EXPECT_EQ(data.lan.ip, "10.0.0.8");
         data.moduleAddress = 9;
         ASSERT_TRUE(kx::SaveSettings(&data));
         EXPECT_EQ(file.read(), bom + foreign +

@@ -15,8 +15,8 @@ protected:
     void SetUp() override
     {
         kx::SetDefaults(&data);
-        data.lanIp = "127.0.0.1";
-        data.lanPort = module.server.port();
+        data.lan.ip = "127.0.0.1";
+        data.lan.port = module.server.port();
         data.moduleAddress = 1;
     }
     void TearDown() override
@@ -34,8 +34,8 @@ protected:
         data.interfaceType = type;
         data.initBlock.fill(0);
         if (type == 5) {
-            data.initHostText = data.lanIp;
-            data.initBlock = {reinterpret_cast<std::intptr_t>(data.initHostText.c_str()), data.lanPort, 200};
+            data.initHostText = data.lan.ip;
+            data.initBlock = {reinterpret_cast<std::intptr_t>(data.initHostText.c_str()), data.lan.port, 200};
         }
         ASSERT_EQ(kx::DriverInit(type, data.driverHandle, data.initBlock), 0);
         data.connected = true;

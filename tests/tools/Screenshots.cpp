@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace app;
+
 bool save(QWidget *window, const QString &path)
 {
     QCoreApplication::processEvents();
@@ -39,8 +41,8 @@ int main(int argc, char **argv)
     TForm1 form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
-    data.lanIp = "127.0.0.1";
-    data.lanPort = module.server.port();
+    data.lan.ip = "127.0.0.1";
+    data.lan.port = module.server.port();
     data.moduleAddress = 1;
     form.show();
 

@@ -1,0 +1,302 @@
+// The module sequences without any window: through the binding to the
+// stand-in for the USB converter, whose software module answers at address
+// 1 and records every request. The caller's pause and progress are logged
+// between the transactions, so each test sees the whole order of events.
+#include "Sequences.h"
+#include "../support/FakeProbe.h"
+#include "Qxxx860.h"
+
+#include <gtest/gtest.h>
+
+#include "Module.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kx;
+
+constexpr uint8_t kUsb = kUsbConverter;
+
+class Sequences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KxHandle handle = 0;
+        ASSERT_EQ(DriverInit(kUsb, handle, InitBlock{}), 0);
+        connection = {kUsb, handle, 1};
+        state = fakeState("QUSB4860");
+        void *library = dlopen(fakePath("QUSB4860").c_str(), RTLD_NOW | RTLD_NOLOAD);
+        module = reinterpret_cast<FakeModuleFn>(dlsym(library, "Fake_Module"))();
+        dlclose(library);
+        hooks.pause = [this] { events.push_back("pause@" + std::to_string(state->sendCalls)); };
+        hooks.progress = [this](int percent) {
+            events.push_back(std::to_string(percent) + "%@" + std::to_string(state->sendCalls));
+        };
+    }
+    void TearDown() override
+    {
+        KxHandle handle = connection.handle;
+        DriverDone(kUsb, handle);
+    }
+
+    // The first eight entries of each request, in order.
+    std::vector<std::vector<int32_t>> requests() const
+    {
+        std::vector<std::vector<int32_t>> sent;
+        for (int i = 0; i < state->sendCalls; ++i)
+            sent.emplace_back(state->log[i], state->log[i] + 8);
+        return sent;
+    }
+
+    Connection connection;
+    FakeState *state = nullptr;
+    sim::Module *module = nullptr;
+    Hooks hooks;
+    std::vector<std::string> events;
+};
+
+using Requests = std::vector<std::vector<int32_t>>;
+
+TEST_F(Sequences, ReadAddressAndBaud)
+{
+    module->setRegister(63, 9);
+    module->setRegister(62, 7);
+    TKonfigurace into;
+    EXPECT_TRUE(ReadAddressAndBaud(connection, hooks, into).ok());
+    EXPECT_EQ(into.address, 9);
+    EXPECT_EQ(into.baudIndex, 7);
+    EXPECT_EQ(requests(), (Requests{{1, 102, 0, 0, 63, 63, 0, 0}, {1, 102, 0, 0, 62, 62, 0, 0}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"0%@0", "50%@1", "pause@1", "100%@2"}));
+}
+
+TEST_F(Sequences, WriteAddressAndBaudReadsBackWithZeros)
+{
+    TKonfigurace values;
+    values.address = 12;
+    values.baudIndex = 8;
+    EXPECT_TRUE(WriteAddressAndBaud(connection, hooks, values).ok());
+    EXPECT_EQ(requests(), (Requests{{1, 103, 0, 0, 63, 63, 12, 12},
+                                    {1, 102, 0, 0, 63, 63, 0, 0},
+                                    {1, 103, 0, 0, 62, 62, 8, 8},
+                                    {1, 102, 0, 0, 62, 62, 0, 0}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"0%@0", "pause@1", "50%@2", "pause@2", "pause@3", "100%@4"}));
+    EXPECT_EQ(module->registerValue(63), 12);
+    EXPECT_EQ(module->registerValue(62), 8);
+}
+
+TEST_F(Sequences, ReadNetworkInItsOrder)
+{
+    module->setRegister(32, 0x88);
+    module->setRegister(33, 0x13);
+    module->setRegister(48, 30);
+    TKonfigurace into;
+    EXPECT_TRUE(ReadNetwork(connection, hooks, into).ok());
+    Requests expected;
+    std::vector<std::string> expectedEvents = {"0%@0"};
+    int step = 0;
+    for (int32_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {
+        expected.push_back({1, 102, 0, 0, r, r, 0, 0});
+        ++step;
+        expectedEvents.push_back(std::to_string(step * 100 / 15) + "%@" + std::to_string(step));
+        if (step <= 12)
+            expectedEvents.push_back("pause@" + std::to_string(step));
+    }
+    EXPECT_EQ(requests(), expected);
+    EXPECT_EQ(events, expectedEvents);
+    EXPECT_EQ(into.ip, (std::array<uint8_t, 4>{192, 168, 0, 99}));
+    EXPECT_EQ(into.udpPort, 5000);
+    EXPECT_EQ(into.udpTimeout, 30);
+}
+
+TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
+{
+    TKonfigurace values;
+    values.ip = {10, 1, 2, 3};
+    values.udpPort = 0x1234;
+    values.udpTimeout = 77;
+    EXPECT_TRUE(WriteNetwork(connection, hooks, values).ok());
+    Requests expected;
+    std::vector<std::string> expectedEvents = {"0%@0"};
+    int step = 0;
+    for (int32_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {
+        ++step;
+        const int32_t v = NetworkRegisterValue(values, uint8_t(r));
+        expected.push_back({1, 103, 0, 0, r, r, v, v});
+        expected.push_back({1, 102, 0, 0, r, r, v, v});
+        if (step <= 12 || step == 14)
+            expectedEvents.push_back("pause@" + std::to_string(2 * step - 2));
+        expectedEvents.push_back(std::to_string(step * 100 / 15) + "%@" + std::to_string(2 * step));
+    }
+    EXPECT_EQ(requests(), expected);
+    EXPECT_EQ(events, expectedEvents);
+    EXPECT_EQ(module->registerValue(32), 0x34);
+    EXPECT_EQ(module->registerValue(33), 0x12);
+    EXPECT_EQ(module->registerValue(48), 77);
+}
+
+TEST_F(Sequences, RestartIsOneRequest)
+{
+    EXPECT_EQ(RestartModule(connection), 0);
+    EXPECT_EQ(requests(), (Requests{{1, 101, 251, 0, 0, 0, 0, 0}}));
+}
+
+// Where a sequence stops, and what it says of it.
+struct FailureCase {
+    const char *name;
+    int failAt;         // register that does not answer
+    int ignoreWritesTo; // register that keeps its old value
+    SequenceResult (*run)(const Connection &, const Hooks &);
+    SequenceResult::Failed failed;
+    int32_t code;
+    int registerIndex;
+    std::vector<uint8_t> written;
+    size_t transactions;
+    const char *text;
+};
+
+SequenceResult readNetwork(const Connection &c, const Hooks &h)
+{
+    TKonfigurace into;
+    return ReadNetwork(c, h, into);
+}
+
+SequenceResult writeNetwork(const Connection &c, const Hooks &h)
+{
+    TKonfigurace values;
+    values.ip = {10, 0, 0, 1};
+    return WriteNetwork(c, h, values);
+}
+
+SequenceResult readAddress(const Connection &c, const Hooks &h)
+{
+    TKonfigurace into;
+    return ReadAddressAndBaud(c, h, into);
+}
+
+SequenceResult writeAddress(const Connection &c, const Hooks &h)
+{
+    TKonfigurace values;
+    values.address = 5;
+    values.baudIndex = 2;
+    return WriteAddressAndBaud(c, h, values);
+}
+
+class SequenceFailure : public Sequences, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SequenceFailure, StopsAndNamesTheRegister)
+{
+    const FailureCase &c = GetParam();
+    module->faults.failAt = c.failAt;
+    module->faults.ignoreWritesTo = c.ignoreWritesTo;
+    const SequenceResult result = c.run(connection, hooks);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.failed, c.failed);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.registerIndex, c.registerIndex);
+    EXPECT_EQ(result.written, c.written);
+    EXPECT_EQ(result.text, c.text);
+    EXPECT_EQ(size_t(state->sendCalls), c.transactions);
+}
+
+const char *const kNoReply = "Chyba spojení s modulem KX-4860";
+const char *const kMismatch = "Chyba zápisu dat.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequenceFailure,
+    ::testing::Values(
+        FailureCase{
+            "readNetworkAt33", 33, -1, readNetwork, SequenceResult::Failed::Transaction, 12, 33, {}, 14, kNoReply},
+        FailureCase{
+            "writeNetworkReadBackAt1", -1, 1, writeNetwork, SequenceResult::Failed::ReadBack, 9, 1, {0}, 4, kMismatch},
+        FailureCase{"writeNetworkSilentAt48",
+                    48,
+                    -1,
+                    writeNetwork,
+                    SequenceResult::Failed::Transaction,
+                    12,
+                    48,
+                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33},
+                    29,
+                    kNoReply},
+        FailureCase{"readBaudFails", 62, -1, readAddress, SequenceResult::Failed::Transaction, 12, 62, {}, 2, kNoReply},
+        FailureCase{
+            "writeAddressReadBack", -1, 63, writeAddress, SequenceResult::Failed::ReadBack, 9, 63, {}, 2, kMismatch},
+        FailureCase{
+            "writeBaudReadBack", -1, 62, writeAddress, SequenceResult::Failed::ReadBack, 9, 62, {63}, 4, kMismatch}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Sequences, ConnectAndIdentify)
+{
+    KxHandle handle = connection.handle;
+    DriverDone(kUsb, handle);
+    connection.handle = 0;
+
+    ConnectResult result = ConnectAndIdentify({kUsb, 1, 6, InitBlock{}}, 0);
+    ASSERT_TRUE(result.ok()) << result.text;
+    EXPECT_NE(result.handle, 0u);
+    EXPECT_EQ(result.typeName, "KX-4860 ");
+    EXPECT_EQ(result.version, "2.01");
+    EXPECT_EQ(IdentificationText(result), "KX-4860  v.2.01");
+    FakeState *fake = fakeState("QUSB4860");
+    EXPECT_EQ(fake->baud, 38400u);
+    EXPECT_EQ(fake->timeout, 5u);
+    EXPECT_EQ(fake->repetitions, 2u);
+    std::vector<std::vector<int32_t>> sent;
+    for (int i = 0; i < fake->sendCalls; ++i)
+        sent.emplace_back(fake->log[i], fake->log[i] + 8);
+    EXPECT_EQ(sent, (Requests{{1, 200, 0, 0, 0, 0, 0, 0}, {1, 200, 1, 0, 0, 0, 0, 0}, {1, 200, 2, 0, 0, 0, 0, 0}}));
+    connection.handle = result.handle;
+}
+
+TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
+{
+    KxHandle handle = connection.handle;
+    DriverDone(kUsb, handle);
+    connection.handle = 0;
+
+    // No module at that address: the driver's text, taken before it closed.
+    ConnectResult silent = ConnectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
+    EXPECT_EQ(silent.failed, SequenceResult::Failed::Transaction);
+    EXPECT_EQ(silent.code, 12);
+    EXPECT_EQ(silent.subIndex, 0);
+    EXPECT_EQ(silent.text, kNoReply);
+    EXPECT_EQ(silent.handle, 0u) << "what _Done left";
+    EXPECT_FALSE(isLoaded("QUSB4860"));
+
+    // A library that is not there.
+    ConnectResult missing = ConnectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
+    EXPECT_EQ(missing.failed, SequenceResult::Failed::Init);
+    EXPECT_EQ(missing.code, 104);
+    EXPECT_EQ(missing.text, "chyba inicializace knihovny QKX4860.DLL");
+
+    // A rate the library refuses: an index outside the table is 9600 Bd,
+    // so refuse through the stand-in's own switch.
+    {
+        HeldFake held("QUSB4860");
+        held.state()->setConfigResult = 1;
+        ConnectResult refused = ConnectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
+        EXPECT_EQ(refused.failed, SequenceResult::Failed::SetConfig);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.text, "Chybná komunikační rychlost");
+        EXPECT_EQ(held.state()->doneCalls, 1);
+        EXPECT_EQ(held.state()->sendCalls, 0);
+    }
+}
+
+TEST_F(Sequences, CloseConnectionOfTheRecord)
+{
+    TData data;
+    data.interfaceType = kUsb;
+    data.driverHandle = connection.handle;
+    data.connected = true;
+    CloseConnection(data);
+    EXPECT_FALSE(data.connected);
+    EXPECT_EQ(data.driverHandle, 0u);
+    EXPECT_FALSE(isLoaded("QUSB4860"));
+    CloseConnection(data); // nothing open: nothing happens
+    connection.handle = 0;
+}
+
+} // namespace
