@@ -1,10 +1,8 @@
 #include "Instance.h"
 
 #include "Framing.h"
-#include "OknoDLL.h"
 #include "Tick.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace qlan {
@@ -16,12 +14,6 @@ TData::TData()
 }
 
 TData::~TData() = default;
-
-void processHostEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 namespace {
 
@@ -36,7 +28,8 @@ void drainEndpoint(TData &data)
 // the reply in `reply`.
 int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply)
 {
-    const auto address = resolveHost(data.host, processHostEvents);
+    Host &host = *data.hostProgram;
+    const auto address = resolveHost(data.host, [&host] { host.processEvents(); });
     // A late reply that is already here must not answer this request.
     drainEndpoint(data);
     data.replyFlag = false;
@@ -44,21 +37,22 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
         data.udpWait = 0;
         return kNetworkError;
     }
-    data.moduleAddress = *address;
+    data.moduleIp = *address;
     if (!data.endpoint.send(*address, uint16_t(data.port), datagram)) {
         data.udpWait = 0;
         return kNetworkError;
     }
 
-    processHostEvents();
+    host.processEvents();
     // Measured from a precise start, so that the wait is never shorter than
     // the time-out by the part of a millisecond a tick would lose.
     const auto t0 = std::chrono::steady_clock::now();
     uint32_t elapsed = 0;
     do {
-        processHostEvents();
-        // Wakes as soon as a datagram arrives, else after a millisecond.
-        if (data.endpoint.waitReadable(1))
+        host.processEvents();
+        // Wakes as soon as a datagram arrives, or when the host has events.
+        const uint32_t left = data.replyTimeout > elapsed ? data.replyTimeout - elapsed : 0;
+        if (host.wait(data.endpoint, std::max<uint32_t>(left, 1)))
             drainEndpoint(data);
         elapsed = millisecondsSince(t0);
     } while (elapsed < data.replyTimeout && !data.replyFlag);
@@ -76,7 +70,7 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
 
 void NMUDP1DataReceived(TData &data, const Datagram &datagram)
 {
-    if (datagram.sender.s_addr != data.moduleAddress.s_addr)
+    if (datagram.sender != data.moduleIp)
         return;
     data.received = datagram.bytes;
     data.replyFlag = true;
@@ -115,7 +109,7 @@ void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &s
     std::copy_n(request, KX_ARRAY_SIZE, data.lastRequest.begin());
     std::copy_n(response, KX_ARRAY_SIZE, data.lastResponse.begin());
     if (data.window)
-        data.window->RefreshWindow();
+        data.window->refresh();
     ++data.counter;
 }
 

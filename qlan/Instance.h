@@ -1,6 +1,7 @@
 // The instance record behind a QLAN handle, and the exchange of QLAN_Send.
 #pragma once
 
+#include "Host.h"
 #include "UdpEndpoint.h"
 #include "kx4860/DriverAbi.h"
 
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace qlan {
-
-class TForm1;
 
 using Codes = std::array<int32_t, KX_ARRAY_SIZE>;
 
@@ -46,11 +45,14 @@ struct TData {
     std::string host;
     int32_t port = 0;
     uint32_t replyTimeout = 0; // ms
-    // Where the host resolved for the latest send; the only accepted sender.
-    in_addr moduleAddress{};
+    // Where the host text resolved for the latest send; the only sender
+    // whose datagrams are taken.
+    Ipv4 moduleIp = 0;
     UdpEndpoint endpoint;
-    // None in a host without a Qt application.
-    std::unique_ptr<TForm1> window;
+    // The program this instance runs in, chosen at Init.
+    Host *hostProgram = &plainHost();
+    // None in a host without windows.
+    std::unique_ptr<Monitor> window;
 };
 
 // The body of QLAN_Send for a valid instance.
@@ -58,8 +60,5 @@ void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &s
 
 // The receive handler: a datagram from the module's address becomes the reply.
 void NMUDP1DataReceived(TData &data, const Datagram &datagram);
-
-// Lets the host's windows and the receive handler run.
-void processHostEvents();
 
 } // namespace qlan

@@ -47,7 +47,7 @@ std::array<std::string, monitor::Count> monitorValues(const TData &data)
     v[Version] = "2.00";
     // The elements as the 32-bit values of the contract: -1 is 4294967295.
     v[Parameters] = joined(data.init, data.init.size(), [](uintptr_t e) { return decimalText(uint32_t(e)); });
-    v[Host] = kx4860::cp1250::toUtf8(data.host);
+    v[HostText] = kx4860::cp1250::toUtf8(data.host);
     v[UdpWait] = decimalText(data.udpWait);
     v[Sent] = joined(data.lastRequest, 8, [](int32_t e) { return hex(uint32_t(e)); });
     v[Received] = joined(data.lastResponse, 16, [](int32_t e) { return hex(uint32_t(e)); });

@@ -36,7 +36,7 @@ namespace monitor {
 enum Value {
     Version,
     Parameters,
-    Host,
+    HostText,
     UdpWait,
     Sent,
     Received,

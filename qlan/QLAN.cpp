@@ -2,14 +2,13 @@
 #include "QLAN.h"
 
 #include "Instance.h"
-#include "OknoDLL.h"
+#include "kx4860/BaudRates.h"
 #include "kx4860/ResultTexts.h"
 
-#include <QApplication>
-#include <QThread>
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -24,19 +23,11 @@ constexpr int32_t kWrongParameters = 14;
 
 constexpr uint32_t kMaxTimeoutSetting = 10000;
 constexpr uint32_t kMaxRepetitions = 15;
-constexpr intptr_t kShowWindowBit = 256;
 constexpr int32_t kVersion = 201;
 
 TData *instance(KxHandle handle)
 {
     return reinterpret_cast<TData *>(handle);
-}
-
-// Widgets only where the host has a Qt application, and on its thread.
-bool hostHasWidgets()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace
@@ -59,26 +50,27 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
         return kNoMemory;
     }
     std::copy_n(init, KX_INIT_BLOCK_SIZE, data->init.begin());
-    const char *host = reinterpret_cast<const char *>(init[0]);
+    const char *host = reinterpret_cast<const char *>(init[KX_INIT_HOST]);
     if (!host || *host == '\0') {
         *handle = 0;
         return kWrongParameters;
     }
     data->host = host;
-    data->port = int32_t(init[1]);
-    data->replyTimeout = uint32_t(init[2]);
+    data->port = int32_t(init[KX_INIT_PORT]);
+    data->replyTimeout = uint32_t(init[KX_INIT_TIMEOUT]);
 
     if (!data->endpoint.open()) {
         *handle = 0;
         return kNetworkError;
     }
-    if (hostHasWidgets())
-        data->window = std::make_unique<qlan::TForm1>(*data);
-    data->received.clear();
-    data->replyFlag = false;
-    QThread::msleep(10);
-    if (data->window && (init[15] & kShowWindowBit))
-        data->window->show();
+    data->hostProgram = &qlan::currentHost();
+    data->window = data->hostProgram->createMonitor(*data);
+    // The contract's pause after aiming the endpoint: hosts written against
+    // it may count on it, and it keeps a burst of Init calls from flooding
+    // the network stack.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (data->window && (init[KX_INIT_FLAGS] & KX_INIT_SHOW_WINDOW))
+        data->window->showWindow();
     *handle = reinterpret_cast<KxHandle>(data.release());
     return kOk;
 }
@@ -91,11 +83,10 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_SetConfig(KxHandle handle, uint32_t
         return kInvalidHandle;
     timeout = std::min(timeout, kMaxTimeoutSetting);
     repetitions = std::min(repetitions, kMaxRepetitions);
-    constexpr uint32_t rates[] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    if (std::find(std::begin(rates), std::end(rates), baud) == std::end(rates))
+    if (!kx4860::isBaudRate(baud))
         return kWrongBaud;
     if (data->window)
-        data->window->ShowSettings(baud, timeout, repetitions);
+        data->window->showSettings(baud, timeout, repetitions);
     data->baud = baud;
     data->timeoutSetting = timeout;
     data->repetitions = repetitions;

@@ -1,8 +1,7 @@
 // The instance's IPv4 datagram socket, bound to any local address on a port
-// the system chooses, and the lookup of the module host.
+// the system chooses, and the lookup of the module host. One interface, an
+// implementation per platform (posix/, win/).
 #pragma once
-
-#include <netinet/in.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,10 +11,13 @@
 
 namespace qlan {
 
+// An IPv4 address in network byte order.
+using Ipv4 = uint32_t;
+
 inline constexpr size_t kMaxDatagram = 2048; // bytes read of one datagram
 
 struct Datagram {
-    in_addr sender;
+    Ipv4 sender;
     std::string bytes;
 };
 
@@ -27,23 +29,28 @@ public:
     UdpEndpoint &operator=(const UdpEndpoint &) = delete;
 
     bool open();
-    bool send(in_addr address, uint16_t port, std::string_view bytes) const;
+    bool send(Ipv4 address, uint16_t port, std::string_view bytes) const;
     // Waits at most timeoutMs for a datagram; true when one is waiting.
-    bool waitReadable(int timeoutMs) const;
+    bool waitReadable(uint32_t timeoutMs) const;
     // One waiting datagram, at most kMaxDatagram bytes of it; none when empty.
     std::optional<Datagram> receive() const;
 
+    // The socket, and on Windows the event it signals, for a host's wait.
+    std::intptr_t socket() const { return socket_; }
+    void *event() const { return event_; }
+
 private:
-    int fd_ = -1;
+    std::intptr_t socket_ = -1;
+    void *event_ = nullptr;
 };
 
 // The system's lookup of a host name, IPv4 only.
-std::optional<in_addr> lookUpName(const std::string &name);
+std::optional<Ipv4> lookUpName(const std::string &name);
 
 // A dotted IPv4 address as it is; any other text is looked up with `lookUp`
 // on a helper thread while idle() runs about every millisecond, so that the
 // host's windows go on. None for a name that does not resolve, and for 0.0.0.0.
-std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle,
-                                   std::optional<in_addr> (*lookUp)(const std::string &) = lookUpName);
+std::optional<Ipv4> resolveHost(const std::string &host, const std::function<void()> &idle,
+                                std::optional<Ipv4> (*lookUp)(const std::string &) = lookUpName);
 
 } // namespace qlan

@@ -99,7 +99,7 @@ std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
     const uint8_t subIndex = request[2];
     const uint8_t registerIndex = request[4]; // data byte 2; byte 3 repeats it
     const uint8_t value = request[6];         // data byte 4; byte 5 repeats it
-    const bool touchesRegister = command == cmd::kRead || command == cmd::kWrite;
+    const bool touchesRegister = command == cmd::kReadRegister || command == cmd::kWriteRegister;
     if (touchesRegister && ((faults.failFrom >= 0 && registerIndex >= faults.failFrom) ||
                             registerIndex == faults.failAt))
         return std::nullopt;
@@ -116,11 +116,11 @@ std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
         result.status = text.empty() ? 1 : 0;
         break;
     }
-    case cmd::kWrite:
+    case cmd::kWriteRegister:
         if (registerIndex != faults.ignoreWritesTo)
             registers_[registerIndex] = value;
         [[fallthrough]];
-    case cmd::kRead:
+    case cmd::kReadRegister:
         result.data = {registerIndex, registerIndex, registers_[registerIndex], 0};
         break;
     case cmd::kRestart:

@@ -2,6 +2,8 @@
 // No I/O here; the server around it carries the datagrams.
 #pragma once
 
+#include "kx4860/Commands.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,43 +17,27 @@ namespace sim {
 struct Faults {
     enum class Case { Upper, LowerData, LowerAll };
 
-    bool drop = false;         // no reply at all
-    int delayMs = 0;           // reply this much later
-    bool wrongEcho = false;    // sub-index of the echo off by one
-    bool badChecksum = false;  // checksum off by one
+    bool drop = false;             // no reply at all
+    int delayMs = 0;               // reply this much later
+    bool wrongEcho = false;        // sub-index of the echo off by one
+    bool badChecksum = false;      // checksum off by one
     Case letterCase = Case::Upper; // lower-case hexadecimal in data, or everywhere
-    bool nonHex = false;       // first data byte "G1", checksum matching
-    bool sixteenBytes = false; // sixteen data bytes whatever the command
-    int ignoreWritesTo = -1;   // register whose writes are not kept
-    int failFrom = -1;         // no reply for registers from this one on
-    int failAt = -1;           // no reply for this one register
-    int replyLength = -1;      // cut the reply to this many bytes; -1: CR LF after the checksum
-    int padTo = 0;             // fill the reply with junk after its end to this many bytes
-    bool garbage = false;      // reply with random bytes instead
-    std::string strayFrom;     // the server first sends a bogus reply from this address
-    int floodCount = 0;        // ... and this many junk datagrams from there
-    int floodSize = 0;         // of this many bytes each
+    bool nonHex = false;           // first data byte "G1", checksum matching
+    bool sixteenBytes = false;     // sixteen data bytes whatever the command
+    int ignoreWritesTo = -1;       // register whose writes are not kept
+    int failFrom = -1;             // no reply for registers from this one on
+    int failAt = -1;               // no reply for this one register
+    int replyLength = -1;          // cut the reply to this many bytes; -1: CR LF after the checksum
+    int padTo = 0;                 // fill the reply with junk after its end to this many bytes
+    bool garbage = false;          // reply with random bytes instead
+    std::string strayFrom;         // the server first sends a bogus reply from this address
+    int floodCount = 0;            // ... and this many junk datagrams from there
+    int floodSize = 0;             // of this many bytes each
 };
 
-namespace reg {
-inline constexpr int kIp = 0;
-inline constexpr int kMask = 4;
-inline constexpr int kGateway = 8;
-inline constexpr int kPortLow = 32;
-inline constexpr int kPortHigh = 33;
-inline constexpr int kTimeout = 48;
-inline constexpr int kBaudIndex = 62;
-inline constexpr int kAddress = 63;
-} // namespace reg
-
-namespace cmd {
-inline constexpr uint8_t kRestart = 101;
-inline constexpr uint8_t kRestartSubIndex = 251;
-inline constexpr uint8_t kRead = 102;
-inline constexpr uint8_t kWrite = 103;
-inline constexpr uint8_t kIdentify = 200;
-inline constexpr uint8_t kReadSixteen = 202;
-} // namespace cmd
+// The registers and commands of the module, as the program knows them.
+namespace reg = kx4860::reg;
+namespace cmd = kx4860::cmd;
 
 inline constexpr std::string_view kTypeName = "KX-4860 ";
 inline constexpr std::string_view kVersion = "2.01";

@@ -6,6 +6,7 @@
 // and four values (sixteen for kReadSixteen).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kx4860 {

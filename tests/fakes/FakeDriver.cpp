@@ -5,6 +5,7 @@
 // It keeps the contract's codes and texts and records what it received.
 #include "FakeState.h"
 #include "Module.h"
+#include "kx4860/BaudRates.h"
 #include "kx4860/ResultTexts.h"
 
 #include <array>
@@ -36,14 +37,6 @@ FakeState state;
 sim::Module module;
 int instance; // its address is the handle
 constexpr int32_t kNoReply = 12;
-
-bool validBaud(uint32_t baud)
-{
-    for (uint32_t rate : {600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u})
-        if (rate == baud)
-            return true;
-    return false;
-}
 
 int32_t init(KxHandle *handle)
 {
@@ -101,7 +94,7 @@ ENTRY(SetConfig)(KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repe
     ++state.setConfigCalls;
     if (handle == 0)
         return 11;
-    if (!validBaud(baud))
+    if (!kx4860::isBaudRate(baud))
         return 1;
     if (state.setConfigResult != 0)
         return state.setConfigResult;

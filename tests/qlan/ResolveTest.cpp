@@ -15,7 +15,7 @@ std::atomic<int> lookups{0};
 
 // A slow name service: answers once the host has been idle a few times, or
 // after two seconds, when a lookup that blocks the host would show.
-std::optional<in_addr> slowLookUp(const std::string &name)
+std::optional<qlan::Ipv4> slowLookUp(const std::string &name)
 {
     ++lookups;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -25,13 +25,17 @@ std::optional<in_addr> slowLookUp(const std::string &name)
     inet_pton(AF_INET, name == "zero" ? "0.0.0.0" : "10.0.0.7", &address);
     if (name == "nowhere")
         return std::nullopt;
-    return address;
+    return address.s_addr;
 }
 
-std::string text(const std::optional<in_addr> &address)
+std::string text(const std::optional<qlan::Ipv4> &address)
 {
+    if (!address)
+        return "none";
+    in_addr in{};
+    in.s_addr = *address;
     char buffer[INET_ADDRSTRLEN] = {};
-    return address ? inet_ntop(AF_INET, &*address, buffer, sizeof buffer) : "none";
+    return inet_ntop(AF_INET, &in, buffer, sizeof buffer);
 }
 
 TEST(ResolveHost, NameLookupLetsTheHostGoOn)
@@ -41,12 +45,12 @@ TEST(ResolveHost, NameLookupLetsTheHostGoOn)
         const char *address;
         int lookups;
     };
-    for (const Case &c : {Case{"module.local", "10.0.0.7", 1}, Case{"nowhere", "none", 1},
-                          Case{"zero", "none", 1}, Case{"127.0.0.1", "127.0.0.1", 0},
-                          Case{"0.0.0.0", "none", 0}}) {
+    for (const Case &c : {Case{"module.local", "10.0.0.7", 1}, Case{"nowhere", "none", 1}, Case{"zero", "none", 1},
+                          Case{"127.0.0.1", "127.0.0.1", 0}, Case{"0.0.0.0", "none", 0}}) {
         idleCalls = 0;
         lookups = 0;
-        const auto address = qlan::resolveHost(c.host, [] { ++idleCalls; }, slowLookUp);
+        const auto address = qlan::resolveHost(
+            c.host, [] { ++idleCalls; }, slowLookUp);
         EXPECT_EQ(text(address), c.address) << c.host;
         EXPECT_EQ(lookups, c.lookups) << c.host;
         if (c.lookups) {

@@ -11,7 +11,7 @@ namespace {
 
 qlan::TForm1 *windowOf(const QlanInstance &instance)
 {
-    return reinterpret_cast<qlan::TData *>(instance.handle)->window.get();
+    return static_cast<qlan::TForm1 *>(reinterpret_cast<qlan::TData *>(instance.handle)->window.get());
 }
 
 QString label(const QlanInstance &instance, const char *name)
@@ -43,13 +43,23 @@ TEST(QlanWindow, ShownAtInitWithItsFreshState)
     EXPECT_EQ(label(instance, "Label4"),
               QStringLiteral("%1 - 5000 - 100 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 256")
                   .arg(uint32_t(instance.init[0])));
-    const std::vector<std::pair<const char *, const char *>> captions = {
-        {"Label1", "Verze DLL"},           {"Label3", "Parametry"},           {"Label33", "IP adresa"},
-        {"Label15", "Čas UDP"},             {"Label17", "Vyslaná zpráva (hex)"}, {"Label19", "Přijatá zpráva (hex)"},
-        {"Label21", "Status přijmu (hex)"}, {"Label25", "ID zprávy (hex)"},     {"Label27", "Doba komunikace"},
-        {"Label5", "Typ KX"},               {"Label7", "Verze KX"},             {"Label9", "Baud"},
-        {"Label11", "Timeout"},             {"Label13", "Opakování"},           {"Label23", "Status registr (hex)"},
-        {"Label31", "Počet opakování"},     {"Label29", "Časová značka"}};
+    const std::vector<std::pair<const char *, const char *>> captions = {{"Label1", "Verze DLL"},
+                                                                         {"Label3", "Parametry"},
+                                                                         {"Label33", "IP adresa"},
+                                                                         {"Label15", "Čas UDP"},
+                                                                         {"Label17", "Vyslaná zpráva (hex)"},
+                                                                         {"Label19", "Přijatá zpráva (hex)"},
+                                                                         {"Label21", "Status přijmu (hex)"},
+                                                                         {"Label25", "ID zprávy (hex)"},
+                                                                         {"Label27", "Doba komunikace"},
+                                                                         {"Label5", "Typ KX"},
+                                                                         {"Label7", "Verze KX"},
+                                                                         {"Label9", "Baud"},
+                                                                         {"Label11", "Timeout"},
+                                                                         {"Label13", "Opakování"},
+                                                                         {"Label23", "Status registr (hex)"},
+                                                                         {"Label31", "Počet opakování"},
+                                                                         {"Label29", "Časová značka"}};
     for (const auto &[name, caption] : captions)
         EXPECT_EQ(label(instance, name), QString::fromUtf8(caption)) << name;
 }
@@ -64,7 +74,7 @@ TEST(QlanWindow, ParametersShowTheContractsThirtyTwoBitValues)
     block[3] = intptr_t(0x100000002LL & UINTPTR_MAX);
     KxHandle handle = 0;
     ASSERT_EQ(QLAN_Init(&handle, block.data()), 0);
-    auto *window = reinterpret_cast<qlan::TData *>(handle)->window.get();
+    auto *window = static_cast<qlan::TForm1 *>(reinterpret_cast<qlan::TData *>(handle)->window.get());
     window->show(); // refreshes
     EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("Label4"))->text(),
               QStringLiteral("%1 - 5000 - 4294967295 - 2 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0")

@@ -27,12 +27,12 @@ std::optional<Answer> ask(sim::Module &module, const RequestBytes &bytes)
 
 RequestBytes read(uint8_t r, uint8_t address = 1)
 {
-    return {address, sim::cmd::kRead, 0, 0, r, r, 0, 0};
+    return {address, sim::cmd::kReadRegister, 0, 0, r, r, 0, 0};
 }
 
 RequestBytes write(uint8_t r, uint8_t v, uint8_t address = 1)
 {
-    return {address, sim::cmd::kWrite, 0, 0, r, r, v, v};
+    return {address, sim::cmd::kWriteRegister, 0, 0, r, r, v, v};
 }
 
 uint8_t valueOf(sim::Module &module, uint8_t r)

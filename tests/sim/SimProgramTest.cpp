@@ -1,9 +1,8 @@
 // The kx4860-sim program as a user starts it: a real process on an
 // ephemeral loopback port, stopped with Ctrl+C.
+#include "../support/Process.h"
 #include "Framing.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,19 +14,16 @@ namespace {
 
 class SimProgram {
 public:
-    explicit SimProgram(QStringList extra)
+    explicit SimProgram(std::vector<std::string> extra)
+        : process_(SIM_PATH, [&] {
+            extra.insert(extra.begin(), {"--port", "0"});
+            return extra;
+        }())
     {
-        process_.start(QStringLiteral(SIM_PATH), QStringList{"--port", "0"} + extra);
-        if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000))
-            return;
-        const QString line = QString::fromUtf8(process_.readLine());
-        const auto match = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")).match(line);
-        port = match.hasMatch() ? match.captured(1).toUShort() : 0;
-    }
-    ~SimProgram()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
+        const auto line = process_.readLine();
+        const std::string prefix = "kx4860-sim listening on 127.0.0.1:";
+        if (line && line->starts_with(prefix))
+            port = uint16_t(std::stoi(line->substr(prefix.size())));
     }
 
     // Sends the request from a fresh socket; the reply, or none within a second.
@@ -52,7 +48,7 @@ public:
         return reply;
     }
 
-    QProcess process_;
+    Process process_;
     uint16_t port = 0;
 };
 
@@ -66,14 +62,12 @@ TEST(SimProgram, AnswersLogsAndStopsOnCtrlC)
     ASSERT_TRUE(reply);
     EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, 0);
     EXPECT_EQ(reply->substr(15, 8), "4B582D34") << "\"KX-4\"";
-    ASSERT_TRUE(sim.process_.waitForReadyRead(5000));
-    const QString log = QString::fromUtf8(sim.process_.readLine());
-    EXPECT_TRUE(log.startsWith(QStringLiteral("[VERUD]01C8000000000000E4\\r\\n\\x00 -> [VERUD]01C800004B582D34"))) << log.toStdString();
+    const auto log = sim.process_.readLine();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->starts_with("[VERUD]01C8000000000000E4\\r\\n\\x00 -> [VERUD]01C800004B582D34")) << *log;
 
-    kill(pid_t(sim.process_.processId()), SIGINT);
-    ASSERT_TRUE(sim.process_.waitForFinished(5000));
-    EXPECT_EQ(sim.process_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sim.process_.exitCode(), 0);
+    sim.process_.signal(SIGINT);
+    EXPECT_EQ(sim.process_.finish(std::chrono::seconds(5)), 0);
 }
 
 TEST(SimProgram, FaultsFromTheCommandLine)
@@ -91,13 +85,14 @@ TEST(SimProgram, FaultsFromTheCommandLine)
 
 TEST(SimProgram, RefusesBadArguments)
 {
-    for (const QStringList &args : {QStringList{"--port", "70000"}, QStringList{"--bind", "nowhere"},
-                                    QStringList{"--frobnicate"}, QStringList{"--delay"}}) {
-        QProcess process;
-        process.start(QStringLiteral(SIM_PATH), args);
-        ASSERT_TRUE(process.waitForFinished(5000));
-        EXPECT_NE(process.exitCode(), 0) << args.join(u' ').toStdString();
-        EXPECT_FALSE(process.readAllStandardError().isEmpty());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "70000"}, {"--bind", "nowhere"}, {"--frobnicate"}, {"--delay"}};
+    for (const auto &args : cases) {
+        Process process(SIM_PATH, args);
+        const auto code = process.finish(std::chrono::seconds(5));
+        ASSERT_TRUE(code) << args[0];
+        EXPECT_NE(*code, 0) << args[0];
+        EXPECT_FALSE(process.err().empty());
     }
 }
 

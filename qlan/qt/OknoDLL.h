@@ -2,6 +2,7 @@
 // status and timing of its latest exchange. Read only; closing it hides it.
 #pragma once
 
+#include "Host.h"
 #include "MonitorTexts.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ struct TData;
 // same metrics (Liberation Sans, Arial), else the system's sans serif.
 QFont monitorFont();
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public Monitor {
 public:
     explicit TForm1(const TData &data);
 
@@ -25,6 +26,13 @@ public:
     void RefreshWindow();
     // What QLAN_SetConfig is about to store.
     void ShowSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions);
+
+    void refresh() override { RefreshWindow(); }
+    void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) override
+    {
+        ShowSettings(baud, timeout, repetitions);
+    }
+    void showWindow() override { show(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

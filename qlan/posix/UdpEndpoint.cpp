@@ -1,3 +1,4 @@
+// The UDP socket over POSIX sockets.
 #include "UdpEndpoint.h"
 
 #include <arpa/inet.h>
@@ -7,48 +8,49 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <future>
 
 namespace qlan {
 
 UdpEndpoint::~UdpEndpoint()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (socket_ >= 0)
+        ::close(int(socket_));
 }
 
 bool UdpEndpoint::open()
 {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = 0;
-    if (::bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        ::close(fd);
         return false;
     }
+    socket_ = fd;
     return true;
 }
 
-bool UdpEndpoint::send(in_addr address, uint16_t port, std::string_view bytes) const
+bool UdpEndpoint::send(Ipv4 address, uint16_t port, std::string_view bytes) const
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr = address;
+    to.sin_addr.s_addr = address;
     to.sin_port = htons(port);
     const ssize_t sent =
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        ::sendto(int(socket_), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     return sent == ssize_t(bytes.size());
 }
 
-bool UdpEndpoint::waitReadable(int timeoutMs) const
+bool UdpEndpoint::waitReadable(uint32_t timeoutMs) const
 {
-    pollfd entry{fd_, POLLIN, 0};
-    return ::poll(&entry, 1, timeoutMs) > 0 && (entry.revents & POLLIN);
+    pollfd entry{int(socket_), POLLIN, 0};
+    return ::poll(&entry, 1, int(std::min<uint32_t>(timeoutMs, INT_MAX))) > 0 && (entry.revents & POLLIN);
 }
 
 std::optional<Datagram> UdpEndpoint::receive() const
@@ -57,13 +59,14 @@ std::optional<Datagram> UdpEndpoint::receive() const
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
     // A longer datagram is cut to the buffer; the rest of it is dropped.
-    const ssize_t size = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+    const ssize_t size =
+        ::recvfrom(int(socket_), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
     if (size < 0)
         return std::nullopt;
-    return Datagram{from.sin_addr, std::string(buffer, size_t(size))};
+    return Datagram{from.sin_addr.s_addr, std::string(buffer, size_t(size))};
 }
 
-std::optional<in_addr> lookUpName(const std::string &name)
+std::optional<Ipv4> lookUpName(const std::string &name)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -71,13 +74,13 @@ std::optional<in_addr> lookUpName(const std::string &name)
     addrinfo *found = nullptr;
     if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
         return std::nullopt;
-    const in_addr first = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
+    const Ipv4 first = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
     ::freeaddrinfo(found);
     return first;
 }
 
-std::optional<in_addr> resolveHost(const std::string &host, const std::function<void()> &idle,
-                                   std::optional<in_addr> (*lookUp)(const std::string &))
+std::optional<Ipv4> resolveHost(const std::string &host, const std::function<void()> &idle,
+                                std::optional<Ipv4> (*lookUp)(const std::string &))
 {
     in_addr address{};
     if (::inet_pton(AF_INET, host.c_str(), &address) != 1) {
@@ -87,11 +90,11 @@ std::optional<in_addr> resolveHost(const std::string &host, const std::function<
         const auto found = lookup.get();
         if (!found)
             return std::nullopt;
-        address = *found;
+        address.s_addr = *found;
     }
     if (address.s_addr == htonl(INADDR_ANY))
         return std::nullopt;
-    return address;
+    return address.s_addr;
 }
 
 } // namespace qlan
