@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the suite (windows on Qt's offscreen
-# platform), the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for 60 seconds.
+# Checks the formatting, builds everything and runs every test: the suite
+# (windows on Qt's offscreen platform), the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
+# 60 seconds.
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,8 @@ cd "$(dirname "$0")/.."
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
-scripts/deps.sh clang libclang-rt-14-dev llvm
+scripts/deps.sh clang libclang-rt-14-dev llvm clang-format-14
+scripts/check-format.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default

@@ -100,8 +100,8 @@ std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
     const uint8_t registerIndex = request[4]; // data byte 2; byte 3 repeats it
     const uint8_t value = request[6];         // data byte 4; byte 5 repeats it
     const bool touchesRegister = command == cmd::kReadRegister || command == cmd::kWriteRegister;
-    if (touchesRegister && ((faults.failFrom >= 0 && registerIndex >= faults.failFrom) ||
-                            registerIndex == faults.failAt))
+    if (touchesRegister &&
+        ((faults.failFrom >= 0 && registerIndex >= faults.failFrom) || registerIndex == faults.failAt))
         return std::nullopt;
 
     Answer result;

@@ -113,8 +113,7 @@ void Server::run()
             continue;
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t size =
-            ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+        const ssize_t size = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
         if (size >= 0)
             serve(std::string(buffer, size_t(size)), from);
     }

@@ -20,28 +20,27 @@ void onSignal(int)
         server->wake();
 }
 
-const char kUsage[] =
-    "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [faults]\n"
-    "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
-    "  --port PORT            UDP port, 0 for any free one (5000)\n"
-    "  --verbose              print each request and reply on one line\n"
-    "faults, for tests:\n"
-    "  --drop                 never reply\n"
-    "  --delay MS             reply MS milliseconds late\n"
-    "  --wrong-echo           echo another sub-index\n"
-    "  --bad-checksum         reply with a wrong checksum\n"
-    "  --lower-case           lower-case hexadecimal, checksum included\n"
-    "  --lower-case-data      lower-case hexadecimal in status and data only\n"
-    "  --non-hex              a data byte that is not hexadecimal\n"
-    "  --sixteen              sixteen data bytes in every reply\n"
-    "  --reply-length N       cut every reply to N bytes\n"
-    "  --ignore-writes-to R   do not keep writes to register R\n"
-    "  --fail-from R          no reply for registers R and above\n"
-    "  --fail-at R            no reply for register R\n"
-    "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n"
-    "  --flood N SIZE         with --stray-from, also N junk datagrams of SIZE bytes\n"
-    "  --pad-to N             fill every reply with junk to N bytes\n"
-    "  --garbage              reply with random bytes\n";
+const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [faults]\n"
+                      "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
+                      "  --port PORT            UDP port, 0 for any free one (5000)\n"
+                      "  --verbose              print each request and reply on one line\n"
+                      "faults, for tests:\n"
+                      "  --drop                 never reply\n"
+                      "  --delay MS             reply MS milliseconds late\n"
+                      "  --wrong-echo           echo another sub-index\n"
+                      "  --bad-checksum         reply with a wrong checksum\n"
+                      "  --lower-case           lower-case hexadecimal, checksum included\n"
+                      "  --lower-case-data      lower-case hexadecimal in status and data only\n"
+                      "  --non-hex              a data byte that is not hexadecimal\n"
+                      "  --sixteen              sixteen data bytes in every reply\n"
+                      "  --reply-length N       cut every reply to N bytes\n"
+                      "  --ignore-writes-to R   do not keep writes to register R\n"
+                      "  --fail-from R          no reply for registers R and above\n"
+                      "  --fail-at R            no reply for register R\n"
+                      "  --stray-from ADDRESS   first send a bogus reply from ADDRESS\n"
+                      "  --flood N SIZE         with --stray-from, also N junk datagrams of SIZE bytes\n"
+                      "  --pad-to N             fill every reply with junk to N bytes\n"
+                      "  --garbage              reply with random bytes\n";
 
 int number(const char *text, long low, long high)
 {

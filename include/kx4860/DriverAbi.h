@@ -36,21 +36,19 @@ enum {
 
 /* Elements of the init block of the LAN interfaces. */
 enum {
-    KX_INIT_HOST = 0,          /* address of the zero-terminated host text */
-    KX_INIT_PORT = 1,          /* UDP port of the module */
-    KX_INIT_TIMEOUT = 2,       /* reply time-out in milliseconds */
-    KX_INIT_FLAGS = 15,        /* KX_INIT_SHOW_WINDOW, nothing else */
-    KX_INIT_SHOW_WINDOW = 256  /* show the diagnostics window at Init */
+    KX_INIT_HOST = 0,         /* address of the zero-terminated host text */
+    KX_INIT_PORT = 1,         /* UDP port of the module */
+    KX_INIT_TIMEOUT = 2,      /* reply time-out in milliseconds */
+    KX_INIT_FLAGS = 15,       /* KX_INIT_SHOW_WINDOW, nothing else */
+    KX_INIT_SHOW_WINDOW = 256 /* show the diagnostics window at Init */
 };
 
 /* The entry points every driver library exports under its own prefix. */
 typedef int32_t(KX_DRIVER_CALL *KxVersionFn)(int32_t *version);
-typedef int32_t(KX_DRIVER_CALL *KxSetConfigFn)(KxHandle handle, uint32_t baud, uint32_t timeout,
-                                               uint32_t repetitions);
-typedef int32_t(KX_DRIVER_CALL *KxGetConfigFn)(KxHandle handle, int32_t *baud, int32_t *timeout,
-                                               int32_t *repetitions);
-typedef int32_t(KX_DRIVER_CALL *KxSendFn)(KxHandle handle, const int32_t *request, int32_t *response,
-                                          int32_t *status, int32_t *result);
+typedef int32_t(KX_DRIVER_CALL *KxSetConfigFn)(KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions);
+typedef int32_t(KX_DRIVER_CALL *KxGetConfigFn)(KxHandle handle, int32_t *baud, int32_t *timeout, int32_t *repetitions);
+typedef int32_t(KX_DRIVER_CALL *KxSendFn)(KxHandle handle, const int32_t *request, int32_t *response, int32_t *status,
+                                          int32_t *result);
 typedef int32_t(KX_DRIVER_CALL *KxDoneFn)(KxHandle *handle);
 typedef int32_t(KX_DRIVER_CALL *KxErrorFn)(int32_t code, int32_t *text);
 

@@ -72,9 +72,9 @@ TEST_F(AddressDialog, ReadAndWriteWithProgress)
     module.setRegister(62, 7);
     PaintedTexts painted(child<QLabel>(&dialog, "StatusPanel"));
     click(&dialog, "Button2");
-    EXPECT_EQ(painted.texts, (QStringList{" Probíhá čtení konfigurace z modulu (0 %)",
-                                          " Probíhá čtení konfigurace z modulu (50 %)",
-                                          " Probíhá čtení konfigurace z modulu (100 %)", " Konfigurace přečtena."}));
+    EXPECT_EQ(painted.texts,
+              (QStringList{" Probíhá čtení konfigurace z modulu (0 %)", " Probíhá čtení konfigurace z modulu (50 %)",
+                           " Probíhá čtení konfigurace z modulu (100 %)", " Konfigurace přečtena."}));
     EXPECT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("9"));
     EXPECT_EQ(rates()->currentText(), QStringLiteral("57600 Bd"));
     const auto &log = fakeState("QUSB4860")->log;

@@ -186,15 +186,15 @@ TEST_P(UdpFields, AreChecked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, UdpFields,
-    ::testing::Values(UdpCase{"10.0.0.1", "65535", "0", nullptr}, UdpCase{"not an address", "0", "65535", nullptr},
-                      UdpCase{"10.0.0.1", "65536", "100", "Neplatný UDP port"},
-                      UdpCase{"10.0.0.1", "-1", "100", "Neplatný UDP port"},
-                      UdpCase{"10.0.0.1", "x", "100", "Neplatný UDP port"},
-                      UdpCase{"10.0.0.1", "5000", "65536", "Neplatný UDP timeout"},
-                      UdpCase{"10.0.0.1", "5000", "", "Neplatný UDP timeout"},
-                      UdpCase{"", "5000", "100", "Neplatná IP adresa"}));
+INSTANTIATE_TEST_SUITE_P(Values, UdpFields,
+                         ::testing::Values(UdpCase{"10.0.0.1", "65535", "0", nullptr},
+                                           UdpCase{"not an address", "0", "65535", nullptr},
+                                           UdpCase{"10.0.0.1", "65536", "100", "Neplatný UDP port"},
+                                           UdpCase{"10.0.0.1", "-1", "100", "Neplatný UDP port"},
+                                           UdpCase{"10.0.0.1", "x", "100", "Neplatný UDP port"},
+                                           UdpCase{"10.0.0.1", "5000", "65536", "Neplatný UDP timeout"},
+                                           UdpCase{"10.0.0.1", "5000", "", "Neplatný UDP timeout"},
+                                           UdpCase{"", "5000", "100", "Neplatná IP adresa"}));
 
 TEST_F(ConnectionDialog, WhatPassedStaysStoredWhenALaterCheckFails)
 {

@@ -1,15 +1,15 @@
 // The main window on the offscreen platform, with stand-in driver libraries
 // and its settings file beside this test program.
+#include "../support/Cp1250Bytes.h"
 #include "../support/FakeProbe.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "../support/Cp1250Bytes.h"
 #include "Hlavni.h"
 #include "Qxxx860.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,7 +21,6 @@
 namespace {
 
 using namespace app;
-
 
 const QByteArray kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
                                     "[COMx]\r\nČíslo portu=1\r\n");
@@ -61,9 +60,11 @@ TEST_F(MainWindow, ShowsCaptionMenuAndStatusBar)
     EXPECT_EQ(form.size(), QSize(600, 400));
     EXPECT_EQ(form.font().pixelSize(), 11);
 
-    const std::vector<std::pair<const char *, const char *>> items = {
-        {"Pipojen1", "&Připojení"},          {"Nastaven1", "&Nastavení"}, {"AdresaRychlost1", "Adresa, rychlost"},
-        {"NastavAIN1", "Síťové parametry"}, {"Konec2", "&Konec"}};
+    const std::vector<std::pair<const char *, const char *>> items = {{"Pipojen1", "&Připojení"},
+                                                                      {"Nastaven1", "&Nastavení"},
+                                                                      {"AdresaRychlost1", "Adresa, rychlost"},
+                                                                      {"NastavAIN1", "Síťové parametry"},
+                                                                      {"Konec2", "&Konec"}};
     for (const auto &[name, caption] : items) {
         auto *action = form.findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;

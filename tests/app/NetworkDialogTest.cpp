@@ -7,8 +7,8 @@ namespace {
 
 using namespace app;
 
-const QStringList kDefaults = {"192", "168", "0", "99", "255", "255", "255", "0",
-                               "192", "168", "0", "123", "5000", "10"};
+const QStringList kDefaults = {"192", "168", "0",   "99", "255", "255",  "255",
+                               "0",   "192", "168", "0",  "123", "5000", "10"};
 
 class NetworkDialog : public DialogFixture {
 protected:
@@ -80,21 +80,20 @@ TEST_P(NetworkChecks, FirstFailingBoxSpeaks)
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, NetworkChecks,
-    ::testing::Values(
-        CheckCase{"ip256", {{1, "256"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
-        CheckCase{"ipNegative", {{4, "-1"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
-        CheckCase{"ipEmpty", {{2, ""}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
-        CheckCase{"ipLetters", {{3, "ab"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
-        CheckCase{"mask", {{8, "300"}}, "Hodnoty masky musí být v rozsahu 0-255."},
-        CheckCase{"gateway", {{9, "x"}}, "Hodnoty brany musí být v rozsahu 0-255."},
-        CheckCase{"port65536", {{13, "65536"}}, "Hodnota portu musí být v rozsahu 0-65535."},
-        CheckCase{"portNegative", {{13, "-1"}}, "Hodnota portu musí být v rozsahu 0-65535."},
-        CheckCase{"timeout0", {{14, "0"}}, "Hodnota timeoutu musí být v rozsahu 1-255."},
-        CheckCase{"timeout256", {{14, "256"}}, "Hodnota timeoutu musí být v rozsahu 1-255."},
-        CheckCase{"ipBeforePort", {{13, "x"}, {2, "x"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
-        CheckCase{"maskBeforeTimeout", {{14, "0"}, {6, "-3"}}, "Hodnoty masky musí být v rozsahu 0-255."},
-        CheckCase{"edges", {{13, "65535"}, {14, "255"}, {1, "0"}}, nullptr},
-        CheckCase{"timeout1", {{14, "1"}, {13, "0"}}, nullptr}),
+    ::testing::Values(CheckCase{"ip256", {{1, "256"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
+                      CheckCase{"ipNegative", {{4, "-1"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
+                      CheckCase{"ipEmpty", {{2, ""}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
+                      CheckCase{"ipLetters", {{3, "ab"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
+                      CheckCase{"mask", {{8, "300"}}, "Hodnoty masky musí být v rozsahu 0-255."},
+                      CheckCase{"gateway", {{9, "x"}}, "Hodnoty brany musí být v rozsahu 0-255."},
+                      CheckCase{"port65536", {{13, "65536"}}, "Hodnota portu musí být v rozsahu 0-65535."},
+                      CheckCase{"portNegative", {{13, "-1"}}, "Hodnota portu musí být v rozsahu 0-65535."},
+                      CheckCase{"timeout0", {{14, "0"}}, "Hodnota timeoutu musí být v rozsahu 1-255."},
+                      CheckCase{"timeout256", {{14, "256"}}, "Hodnota timeoutu musí být v rozsahu 1-255."},
+                      CheckCase{"ipBeforePort", {{13, "x"}, {2, "x"}}, "Hodnoty IP adresy musí být v rozsahu 0-255."},
+                      CheckCase{"maskBeforeTimeout", {{14, "0"}, {6, "-3"}}, "Hodnoty masky musí být v rozsahu 0-255."},
+                      CheckCase{"edges", {{13, "65535"}, {14, "255"}, {1, "0"}}, nullptr},
+                      CheckCase{"timeout1", {{14, "1"}, {13, "0"}}, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NetworkDialog, FullReadThroughQlan)

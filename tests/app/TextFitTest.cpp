@@ -201,10 +201,10 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
          {"Button1", {}},
          {"Button2", {}}});
 
-    const QStringList commonStatus =
-        QStringList{QStringLiteral(" "), QStringLiteral(" Konfigurace přečtena."),
-                    QStringLiteral(" Konfigurace zapsána."), QStringLiteral(" Chyba zápisu dat."), app::notConnectedText()}
-        << progressTexts() << prefixed(QStringLiteral(" "), codeTexts());
+    const QStringList commonStatus = QStringList{QStringLiteral(" "), QStringLiteral(" Konfigurace přečtena."),
+                                                 QStringLiteral(" Konfigurace zapsána."),
+                                                 QStringLiteral(" Chyba zápisu dat."), app::notConnectedText()}
+                                     << progressTexts() << prefixed(QStringLiteral(" "), codeTexts());
     TForm12 address;
     address.setData(&record);
     address.show();

@@ -1,9 +1,9 @@
 // The whole program against the software module through the real QLAN:
 // start, connect, write and read the network parameters, close, start again.
+#include "../support/Cp1250Bytes.h"
 #include "../support/LoopbackModule.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "../support/Cp1250Bytes.h"
 #include "Hlavni.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
     LoopbackModule module;
     SettingsFile file;
     file.write(cp(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=1\r\nRychlost=9600\r\n"
-                                           "[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=%1\r\nUDP timeout=200\r\n")
-                                .arg(module.server.port())));
+                                 "[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=%1\r\nUDP timeout=200\r\n")
+                      .arg(module.server.port())));
     {
         TForm1 form;
         form.show();

@@ -106,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, QlanSetConfig,
                                            ConfigCase{600, uint32_t(-1), uint32_t(-1), 0, 600, 10000, 15},
                                            ConfigCase{115200, 10000, 15, 0, 115200, 10000, 15},
                                            ConfigCase{19200, 0, 0, 0, 19200, 0, 0},
-                                           ConfigCase{9601, 5, 5, 1, 9600, 10, 2},
-                                           ConfigCase{0, 5, 5, 1, 9600, 10, 2},
+                                           ConfigCase{9601, 5, 5, 1, 9600, 10, 2}, ConfigCase{0, 5, 5, 1, 9600, 10, 2},
                                            ConfigCase{uint32_t(-9600), 5, 5, 1, 9600, 10, 2}));
 
 TEST(QlanContract, NullHandlesAndPointers)

@@ -11,8 +11,7 @@
 
 namespace {
 
-template <typename Fn>
-Fn entry(void *library, const char *name)
+template <typename Fn> Fn entry(void *library, const char *name)
 {
     return reinterpret_cast<Fn>(dlsym(library, name));
 }

@@ -1,7 +1,7 @@
 // The simulator's core, checked with the library's own framing so that both
 // sides agree on the protocol.
-#include "Framing.h"
 #include "Module.h"
+#include "Framing.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(SimModule, HoldsTheDefaultRegisters)
 {
     sim::Module module;
     const std::vector<std::pair<uint8_t, uint8_t>> defaults = {
-        {0, 192}, {1, 168}, {2, 0},  {3, 99},   {4, 255}, {5, 255}, {6, 255}, {7, 0},  {8, 192},
+        {0, 192}, {1, 168}, {2, 0},    {3, 99},   {4, 255}, {5, 255}, {6, 255}, {7, 0}, {8, 192},
         {9, 168}, {10, 0},  {11, 123}, {32, 136}, {33, 19}, {48, 10}, {62, 4},  {63, 1}};
     for (const auto &[r, v] : defaults)
         EXPECT_EQ(valueOf(module, r), v) << int(r);
@@ -98,10 +98,9 @@ TEST(SimModule, IgnoresWhatIsNotForIt)
     sim::Module module;
     std::string request = qlan::requestDatagram(read(63));
     EXPECT_FALSE(module.handle(qlan::requestDatagram(read(63, 2)))) << "another address";
-    for (const std::string &bad : {std::string("[VERUX]") + request.substr(7),
-                                   request.substr(0, 23) + "00" + request.substr(25),
-                                   request.substr(0, 9) + "6G" + request.substr(11), request.substr(0, 24),
-                                   std::string()})
+    for (const std::string &bad :
+         {std::string("[VERUX]") + request.substr(7), request.substr(0, 23) + "00" + request.substr(25),
+          request.substr(0, 9) + "6G" + request.substr(11), request.substr(0, 24), std::string()})
         EXPECT_FALSE(module.handle(bad)) << bad;
     EXPECT_TRUE(module.handle(request.substr(0, 25))) << "CR LF and fill are not needed";
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "FakeProbe.h"
-#include "Module.h"
 #include "LoopbackModule.h"
+#include "Module.h"
 #include "Qxxx860.h"
 #include "Windows.h"
 

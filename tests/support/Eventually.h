@@ -4,8 +4,7 @@
 #include <thread>
 
 // Waits, with a bound of five seconds, until the condition holds.
-template <typename Condition>
-bool eventually(Condition condition)
+template <typename Condition> bool eventually(Condition condition)
 {
     QElapsedTimer timer;
     timer.start();

@@ -30,8 +30,7 @@ inline void whenModal(std::function<void(QWidget *)> action)
     timer->start(5);
 }
 
-template <typename T = QWidget>
-T *child(const QWidget *window, const char *name)
+template <typename T = QWidget> T *child(const QWidget *window, const char *name)
 {
     return window->findChild<T *>(QLatin1String(name));
 }
@@ -68,8 +67,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == label_ && event->type() == QEvent::Paint &&
-            (texts.isEmpty() || texts.back() != label_->text()))
+        if (watched == label_ && event->type() == QEvent::Paint && (texts.isEmpty() || texts.back() != label_->text()))
             texts << label_->text();
         return false;
     }
