@@ -67,7 +67,7 @@ int32_t callInit(const Binding &b, KxHandle &handle, const InitBlock &init)
 
 } // namespace
 
-int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
+int32_t DriverBind(uint8_t type)
 {
     Binding &b = binding();
     b.clearEntryPoints();
@@ -96,8 +96,15 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         b.library.unload();
         return kLibraryIncomplete + type;
     }
-
     b.type = type;
+    return 0;
+}
+
+int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
+{
+    if (const int32_t bound = DriverBind(type); bound != 0)
+        return bound;
+    Binding &b = binding();
     const int32_t result = callInit(b, handle, init);
     if (result == 0 && handle == 0) {
         // Success without an instance breaks the contract: every later call

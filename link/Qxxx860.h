@@ -31,8 +31,12 @@ int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, Mo
 // Calls _Done, then unloads the library whatever _Done returned.
 int32_t DriverDone(uint8_t type, KxHandle &handle);
 
+// Empties the binding and binds the library of the type without calling
+// its _Init: 0, 10, 100 + type or 110 + type, as DriverInit.
+int32_t DriverBind(uint8_t type);
+
 // For a caller that talks to several modules at once: another instance of
-// the library that the last successful DriverInit bound for this type, by
+// the library that DriverBind or the last successful DriverInit bound for this type, by
 // its _Init with this block; 10 when no such library is bound. Each goes
 // with its own DriverCloseInstance (its _Done). The library stays mapped
 // while any instance is open. Calls for distinct instances may come from

@@ -345,3 +345,39 @@ TEST_F(Transaction, NoLibraryBoundGivesTen)
 }
 
 } // namespace
+
+namespace {
+
+using namespace kx;
+
+// A caller that talks to several modules binds once and opens an instance
+// for each; the library stays while any is open.
+TEST(BindingInstances, BindOnceOpenMany)
+{
+    KxHandle unbound = 0;
+    EXPECT_EQ(DriverOpenInstance(4, unbound, InitBlock{}), kNotBound) << "nothing bound";
+    ASSERT_EQ(DriverBind(4), 0);
+    EXPECT_EQ(fakeState("QKX4860")->initCalls, 0) << "binding calls no _Init";
+    static const char hosts[2][10] = {"127.0.0.2", "127.0.0.3"};
+    KxHandle handles[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        InitBlock block{};
+        block[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(hosts[i]);
+        ASSERT_EQ(DriverOpenInstance(4, handles[i], block), 0);
+        EXPECT_STREQ(fakeState("QKX4860")->initText, hosts[i]);
+    }
+    EXPECT_EQ(DriverOpenInstance(5, handles[0], InitBlock{}), kNotBound) << "another type is not bound";
+    EXPECT_EQ(DriverCloseInstance(4, handles[0]), 0);
+    EXPECT_TRUE(isLoaded("QKX4860"));
+    ModuleArray request{1, 200}, response{};
+    int32_t status = 0, result = -1;
+    EXPECT_EQ(DriverSend(4, handles[1], request, response, status, result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DriverCloseInstance(4, handles[1]), 0);
+    EXPECT_EQ(fakeState("QKX4860")->doneCalls, 2);
+    KxHandle none = 0;
+    DriverInit(6, none, InitBlock{}); // unbinds
+    EXPECT_FALSE(isLoaded("QKX4860"));
+}
+
+} // namespace
