@@ -24,7 +24,6 @@ public:
     void unload();
     // Forgets the library without unloading it, for code that must outlive us.
     void release() { handle_ = nullptr; }
-    bool isLoaded() const { return handle_ != nullptr; }
     // Null when the library lacks the symbol.
     void *symbol(const char *name) const;
 

@@ -19,7 +19,6 @@
 namespace qlan {
 
 inline constexpr std::string_view kTag = "[VERUD]";
-inline constexpr size_t kRequestTextSize = 25; // tag, 16 hex digits, checksum
 inline constexpr size_t kRequestDatagramSize = 28;
 inline constexpr size_t kEchoSize = 13; // tag and entries 0, 1, 2
 inline constexpr uint8_t kSixteenByteCommand = 0xCA;
