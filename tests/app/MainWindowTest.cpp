@@ -16,14 +16,15 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace app;
 
-const QByteArray kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
-                                    "[COMx]\r\nČíslo portu=1\r\n");
+const std::string kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
+                                     "[COMx]\r\nČíslo portu=1\r\n");
 
 QStringList panelTexts(const TForm1 &form)
 {
@@ -157,7 +158,7 @@ TEST_F(MainWindow, KonecAndTheCloseBoxBothSaveTheRecord)
 }
 
 struct DoneWitness {
-    QByteArray fileAtDone;
+    std::string fileAtDone;
     int calls = 0;
 };
 
@@ -193,7 +194,7 @@ TEST_F(MainWindow, CloseSavesFirstThenClosesTheConnection)
 TEST_F(MainWindow, FailedSaveIsToldAndTheCloseCompletes)
 {
     DoneWitness witness;
-    ASSERT_TRUE(QDir().mkdir(file.path()));
+    ASSERT_TRUE(std::filesystem::create_directory(file.path()));
     TForm1 form;
     form.show();
     kx::TData &data = *form.data();
@@ -208,7 +209,7 @@ TEST_F(MainWindow, FailedSaveIsToldAndTheCloseCompletes)
     QString message;
     answerNextMessageBox(&message);
     form.close();
-    EXPECT_EQ(message, QStringLiteral("Unable to write to ") + file.path());
+    EXPECT_EQ(message, QString::fromStdString("Unable to write to " + file.path().string()));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(witness.calls, 1) << "the connection is closed all the same";
     EXPECT_FALSE(isLoaded("QPCI4860"));

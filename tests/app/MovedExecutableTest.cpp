@@ -49,7 +49,7 @@ TEST(MovedExecutable, SettingsLandWhereTheyWereRead)
         {
             QFile file(settings);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(cp("[Připojení]\r\nRozhraní=USB-4860\r\nAdresa=7\r\n"));
+            file.write(QByteArray::fromStdString(cp("[Připojení]\r\nRozhraní=USB-4860\r\nAdresa=7\r\n")));
         }
         const bool rootFileBefore = fs::exists("/W_kx4860.ini");
 
@@ -69,7 +69,8 @@ TEST(MovedExecutable, SettingsLandWhereTheyWereRead)
 
         QFile file(settings);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), cp("[Připojení]\r\nRozhraní=USB-4860\r\nAdresa=7\r\nRychlost=9600\r\n")) << how;
+        EXPECT_EQ(file.readAll().toStdString(), cp("[Připojení]\r\nRozhraní=USB-4860\r\nAdresa=7\r\nRychlost=9600\r\n"))
+            << how;
         EXPECT_EQ(fs::exists("/W_kx4860.ini"), rootFileBefore) << how;
     }
 }

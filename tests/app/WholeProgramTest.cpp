@@ -49,7 +49,8 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
     SettingsFile file;
     file.write(cp(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=1\r\nRychlost=9600\r\n"
                                  "[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=%1\r\nUDP timeout=200\r\n")
-                      .arg(module.server.port())));
+                      .arg(module.server.port())
+                      .toStdString()));
     {
         TForm1 form;
         form.show();

@@ -5,8 +5,8 @@
 #include "IniDocument.h"
 #include "IniFile.h"
 
-#include <QDir>
-#include <QFile>
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -39,9 +39,9 @@ TEST_F(Settings, NoFileLoadsNothingAndSaveWritesDefaults)
 TEST_F(Settings, FileBytesAreWindows1250)
 {
     kx::SaveSettings(&data);
-    const QByteArray bytes = file.read();
-    EXPECT_TRUE(bytes.startsWith("[P\xF8ipojen\xED]\r\nRozhran\xED=COMx\r\n"));
-    EXPECT_TRUE(bytes.contains("\xC8\xEDslo portu=1\r\n"));
+    const std::string bytes = file.read();
+    EXPECT_TRUE(bytes.starts_with("[P\xF8ipojen\xED]\r\nRozhran\xED=COMx\r\n"));
+    EXPECT_NE(bytes.find("\xC8\xEDslo portu=1\r\n"), std::string::npos);
 }
 
 TEST_F(Settings, NoInterfaceNameMeansNoFile)
@@ -127,17 +127,17 @@ TEST_F(Settings, LoadSaveLoadIsAFixedPoint)
     const char *const values[] = {"-1", "-2147483648", "2147483647", "0x80000000", "$FFFFFFFF", "4294967295",
                                   "0",  "115200",      "-0",         "+12",        "0x7fffffff"};
     for (const char *value : values) {
-        file.write(cp(QStringLiteral("[Připojení]\r\nRozhraní=LAN\r\nAdresa=%1\r\nRychlost=%1\r\n"
-                                     "[LAN]\r\nUDP port=%1\r\nUDP timeout=%1\r\n[COMx]\r\nČíslo portu=%1\r\n"
-                                     "[PCI-860]\r\nBázová adresa=%1\r\n")
-                          .arg(QLatin1String(value))));
+        const std::string v = value;
+        file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=" + v + "\r\nRychlost=" + v +
+                      "\r\n[LAN]\r\nUDP port=" + v + "\r\nUDP timeout=" + v + "\r\n[COMx]\r\nČíslo portu=" + v +
+                      "\r\n[PCI-860]\r\nBázová adresa=" + v + "\r\n"));
         TData first;
         kx::SetDefaults(&first);
         ASSERT_TRUE(kx::LoadSettings(&first));
         for (uint8_t type : {0, 1, 5}) {
             first.interfaceType = type;
             ASSERT_TRUE(kx::SaveSettings(&first));
-            const QByteArray saved = file.read();
+            const std::string saved = file.read();
             TData second;
             kx::SetDefaults(&second);
             second.baudRate = 1; // no default may hide a value that did not read back
@@ -189,7 +189,7 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
     data.lan.ip = "127.0.0.1";
     ASSERT_TRUE(kx::SaveSettings(&data));
 
-    const kx::IniDocument doc(file.read().toStdString());
+    const kx::IniDocument doc(file.read());
     const std::map<std::string, std::string> byKey = {
         {"COMx/Číslo portu", "3"},    {"PCI-860/Bázová adresa", "672"}, {"KX-4860/IP adresa", "10.1.1.1"},
         {"KX-4860/UDP port", "5000"}, {"KX-4860/UDP timeout", "100"},   {"LAN/IP adresa", "127.0.0.1"},
@@ -210,7 +210,8 @@ TEST_P(SaveRow, WritesExactlyTheKeysOfItsType)
             << sectionKey;
     }
     // Nothing added: the same number of lines as before.
-    EXPECT_EQ(file.read().count('\n'), QByteArray(kAllKeys).count('\n'));
+    const auto lines = [](std::string_view text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(file.read()), lines(kAllKeys));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,18 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Settings, ForeignLinesSurviveASave)
 {
-    const QByteArray before = cp("; written by hand\n"
-                                 "[Jiné]\n"
-                                 "  klíč  =  hodnota  \n"
-                                 "\n"
-                                 "[ připojení ]\n"
-                                 "rozhraní = LAN\n"
-                                 "; keep me\n"
-                                 "Poznámka=ano\n"
-                                 "Adresa = 2\n"
-                                 "\n"
-                                 "[LAN]\n"
-                                 "ip adresa=1.2.3.4\n");
+    const std::string before = cp("; written by hand\n"
+                                  "[Jiné]\n"
+                                  "  klíč  =  hodnota  \n"
+                                  "\n"
+                                  "[ připojení ]\n"
+                                  "rozhraní = LAN\n"
+                                  "; keep me\n"
+                                  "Poznámka=ano\n"
+                                  "Adresa = 2\n"
+                                  "\n"
+                                  "[LAN]\n"
+                                  "ip adresa=1.2.3.4\n");
     file.write(before);
     ASSERT_TRUE(kx::LoadSettings(&data));
     EXPECT_EQ(data.interfaceType, 5);
@@ -262,8 +263,8 @@ TEST_F(Settings, ForeignLinesSurviveASave)
 // "Připojení" section in the other encoding.
 TEST_F(Settings, Utf8FileIsReadAndSavedBackAsUtf8)
 {
-    for (const QByteArray &bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
-        const QByteArray foreign = "; Poznámka: modul v rozvaděči č. 3 – „zadní“\r\n";
+    for (const std::string bom : {"", "\xEF\xBB\xBF"}) {
+        const std::string foreign = "; Poznámka: modul v rozvaděči č. 3 – „zadní“\r\n";
         file.write(bom + foreign +
                    "[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"
                    "[LAN]\r\nIP adresa=10.0.0.8\r\n");
@@ -283,21 +284,22 @@ TEST_F(Settings, Utf8FileIsReadAndSavedBackAsUtf8)
 
 TEST_F(Settings, FolderInPlaceOfFileRaisesWithPath)
 {
-    ASSERT_TRUE(QDir().mkdir(file.path()));
+    ASSERT_TRUE(std::filesystem::create_directory(file.path()));
     try {
         kx::SaveSettings(&data);
         FAIL() << "no error raised";
     } catch (const kx::IniWriteError &error) {
-        EXPECT_EQ(error.what(), "Unable to write to " + file.path().toStdString());
+        EXPECT_EQ(error.what(), "Unable to write to " + file.path().string());
     }
     EXPECT_FALSE(kx::LoadSettings(&data));
 }
 
 TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas)
 {
-    const QByteArray before = cp("[Připojení]\r\nRozhraní=USB-4860\r\n");
+    const std::string before = cp("[Připojení]\r\nRozhraní=USB-4860\r\n");
     file.write(before);
-    QFile::setPermissions(file.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    namespace fs = std::filesystem;
+    fs::permissions(file.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     {
         Unprivileged user;
         EXPECT_TRUE(kx::LoadSettings(&data));
@@ -308,16 +310,17 @@ TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas)
 
 TEST_F(Settings, UnwritableFolderWithoutFileRaises)
 {
-    const QString folder = QFileInfo(file.path()).absolutePath();
-    const QFile::Permissions before = QFile::permissions(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                      QFile::ReadOther | QFile::ExeOther);
+    namespace fs = std::filesystem;
+    const fs::path folder = file.path().parent_path();
+    const fs::perms before = fs::status(folder).permissions();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     {
         Unprivileged user;
         EXPECT_THROW(kx::SaveSettings(&data), kx::IniWriteError);
     }
-    QFile::setPermissions(folder, before);
-    EXPECT_FALSE(QFile::exists(file.path()));
+    fs::permissions(folder, before);
+    EXPECT_FALSE(fs::exists(file.path()));
 }
 
 TEST_F(Settings, NullRecord)
@@ -325,7 +328,7 @@ TEST_F(Settings, NullRecord)
     kx::SetDefaults(nullptr);
     EXPECT_FALSE(kx::LoadSettings(nullptr));
     EXPECT_FALSE(kx::SaveSettings(nullptr));
-    EXPECT_FALSE(QFile::exists(file.path()));
+    EXPECT_FALSE(std::filesystem::exists(file.path()));
 }
 
 } // namespace

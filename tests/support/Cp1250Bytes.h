@@ -3,15 +3,10 @@
 
 #include "kx4860/Cp1250.h"
 
-#include <QByteArray>
-#include <QString>
+#include <string>
+#include <string_view>
 
-inline QByteArray cp(const QString &text)
+inline std::string cp(std::string_view utf8)
 {
-    return QByteArray::fromStdString(kx4860::cp1250::fromUtf8(text.toStdString()));
-}
-
-inline QByteArray cp(const char *utf8)
-{
-    return cp(QString::fromUtf8(utf8));
+    return kx4860::cp1250::fromUtf8(utf8);
 }

@@ -3,8 +3,11 @@
 
 #include "Dekl.h"
 
-#include <QDir>
-#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 struct SettingsFile {
     SettingsFile() { clear(); }
@@ -12,25 +15,29 @@ struct SettingsFile {
     SettingsFile(const SettingsFile &) = delete;
     SettingsFile &operator=(const SettingsFile &) = delete;
 
-    static QString path() { return QString::fromStdString(kx::settingsPath().string()); }
+    static std::filesystem::path path() { return kx::settingsPath(); }
 
     static void clear()
     {
-        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(path());
-        QDir().rmdir(path());
+        std::error_code error;
+        std::filesystem::permissions(path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     error);
+        std::filesystem::remove(path(), error); // a file, or a folder put in its place
     }
 
-    static void write(const QByteArray &bytes)
+    static void write(std::string_view bytes)
     {
-        QFile file(path());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        std::ofstream file(path(), std::ios::binary | std::ios::trunc);
+        file << bytes;
     }
 
-    static QByteArray read()
+    // Empty when there is no file, or a folder in its place.
+    static std::string read()
     {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path(), error))
+            return {};
+        std::ifstream file(path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 };
