@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite (windows on Qt's offscreen
 # platform), the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for 60 seconds.
+# UndefinedBehaviorSanitizer, each fuzz target for 60 seconds, and the
+# Windows builds' tests under wine.
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,4 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
 scripts/fuzz.sh 60
+scripts/test-windows.sh

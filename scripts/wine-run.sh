@@ -61,18 +61,20 @@ wait_for() {
 }
 
 start() {
-  running && return 0
-  rm -f "$session/display" "$session/xvfb.pid"
-  # Xvfb writes the display number it took to fd 3 once it accepts clients.
-  # Its own session and no ctest pipes, so it outlives the test that starts it.
-  setsid /usr/bin/Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
-    3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
-  echo $! >"$session/xvfb.pid"
-  wait_for 30 test -s "$session/display" || die "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
+  if ! running; then
+    rm -f "$session/display" "$session/xvfb.pid"
+    # Xvfb writes the display number it took to fd 3 once it accepts clients.
+    # Its own session and no ctest pipes, so it outlives the test that starts it.
+    setsid /usr/bin/Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+      3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
+    echo $! >"$session/xvfb.pid"
+    wait_for 30 test -s "$session/display" || die "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
+  fi
   export DISPLAY=":$(head -1 "$session/display")"
 
   if [ ! -e "$WINEPREFIX/.kx-ready" ]; then
     echo "wine-run: making the wine prefix $WINEPREFIX"
+    wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
     "$wine64" wineboot --init >"$session/wineboot.log" 2>&1 || die "wineboot failed: see $session/wineboot.log"
     # Unmanaged windows: with no window manager, a managed one takes about
@@ -84,8 +86,8 @@ start() {
     touch "$WINEPREFIX/.kx-ready"
   fi
   # A server that stays keeps the services and the desktop running, so each
-  # program starts in a fraction of a second.
-  wineserver -p </dev/null >>"$session/wineserver.log" 2>&1
+  # program starts in a fraction of a second. Status 2: one runs already.
+  wineserver -p </dev/null >>"$session/wineserver.log" 2>&1 || [ $? -eq 2 ]
   # Start them now, with their output in the log: started by a test program
   # they would inherit its output and keep ctest waiting after it ends.
   "$wine64" wineboot </dev/null >>"$session/wineboot.log" 2>&1 || die "wineboot failed: see $session/wineboot.log"
