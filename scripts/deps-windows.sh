@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the Windows build needs when any of it is missing: the MinGW-w64
-# cross compilers (posix threads, for std::thread and std::mutex), wine for
-# both 32- and 64-bit programs, a virtual X display for the windows, and the
-# GoogleTest sources to cross-build, and g++ for the kx4860-sim the tests talk to. As root with apt-get, otherwise it names
-# the commands to run and stops. Extra package names may be given as arguments.
-# A first install on a fresh machine takes about two minutes (~1.6 GB).
-# Last it makes sure the 32-bit wine loader starts (scripts/wine-i386.sh).
+# Installs what the Windows build needs when any of it is missing: the
+# MinGW-w64 cross compilers (posix threads, for std::thread and std::mutex),
+# wine for both 32- and 64-bit programs, a virtual X display for the windows,
+# the GoogleTest sources to cross-build, and g++ for the kx4860-sim the tests
+# talk to. As root with apt-get, otherwise it names the commands to run and
+# stops. Extra package names may be given as arguments. A first install on a
+# fresh machine takes about two minutes (~1.6 GB). Last it makes sure the
+# 32-bit wine loader starts (scripts/wine-i386.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
