@@ -80,7 +80,7 @@ if(DEFINED EXPORTS)
   endif()
 
   string(REGEX MATCH "Magic[ \t]+010b" pe32 "${headers}")
-  if(pe32)
+  if(pe32 AND EXPORTS)
     string(REGEX MATCH "ImageBase[ \t]+([0-9a-fA-F]+)" found "${headers}")
     set(base ${CMAKE_MATCH_1})
     execute_process(COMMAND ${NM} ${FILE} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)

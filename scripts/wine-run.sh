@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs Windows programs under wine on a virtual display, with no desktop.
+# Runs Windows programs under wine on a virtual display with no window manager.
 #   wine-run.sh start SESSION    start Xvfb, make the wine prefix on first use
-#                                (about 30 s) and keep a wineserver running
+#                                (30 to 45 s) and keep a wineserver running
 #   wine-run.sh stop SESSION     end the wineserver and Xvfb
 #   wine-run.sh --session SESSION PROGRAM.exe [ARGS...]
 #                                run a program in that session; the exit
@@ -127,6 +127,9 @@ run() {
     done <"$env"
   done
   "$loader" "$exe" "$@" && status=0 || status=$?
+  if [ $status -eq 126 ] && [ "$loader" = "$wine32" ] && ! "$(dirname "$0")/wine-i386.sh" --check; then
+    die "this machine does not start the 32-bit wine loader; as root run scripts/deps-windows.sh"
+  fi
   return $status
 }
 
