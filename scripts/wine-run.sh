@@ -24,6 +24,7 @@ die() {
 # program through the 32-bit one first.
 wine32=/usr/lib/wine/wine
 wine64=/usr/lib/wine/wine64
+here=$(cd "$(dirname "$0")" && pwd)
 
 setup_env() {
   session=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -73,6 +74,8 @@ start() {
   export DISPLAY=":$(head -1 "$session/display")"
 
   if [ ! -e "$WINEPREFIX/.kx-ready" ]; then
+    # Its 32-bit half is made by 32-bit programs.
+    "$here/wine-i386.sh" --check || die "this machine does not start the 32-bit wine loader; as root run scripts/deps-windows.sh"
     echo "wine-run: making the wine prefix $WINEPREFIX"
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
@@ -83,6 +86,7 @@ start() {
     # The registry reaches the disk only when the server ends.
     wineserver -w
     grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || die "the registry of $WINEPREFIX was not written"
+    [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] || die "$WINEPREFIX has no 32-bit half: see $session/wineboot.log"
     touch "$WINEPREFIX/.kx-ready"
   fi
   # A server that stays keeps the services and the desktop running, so each
@@ -127,7 +131,7 @@ run() {
     done <"$env"
   done
   "$loader" "$exe" "$@" && status=0 || status=$?
-  if [ $status -eq 126 ] && [ "$loader" = "$wine32" ] && ! "$(dirname "$0")/wine-i386.sh" --check; then
+  if [ $status -eq 126 ] && [ "$loader" = "$wine32" ] && ! "$here/wine-i386.sh" --check; then
     die "this machine does not start the 32-bit wine loader; as root run scripts/deps-windows.sh"
   fi
   return $status
@@ -157,7 +161,7 @@ case "${1:-}" in start | stop) exit 0 ;; esac
 if running; then
   run "$@"
 else
-  start
   trap stop EXIT
+  start
   run "$@"
 fi
