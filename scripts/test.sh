@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything and runs every test: the suite
 # (windows on Qt's offscreen platform), the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
-# 60 seconds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for 60
+# seconds, and the Windows builds' tests under wine.
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,3 +21,4 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
 scripts/fuzz.sh 60
+scripts/test-windows.sh

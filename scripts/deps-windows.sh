@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the Windows build needs when any of it is missing: the
+# MinGW-w64 cross compilers (posix threads, for std::thread and std::mutex),
+# wine for both 32- and 64-bit programs, a virtual X display for the windows,
+# the GoogleTest sources to cross-build, and g++ for the kx4860-sim the tests
+# talk to. As root with apt-get, otherwise it names the commands to run and
+# stops. Extra package names may be given as arguments. A first install on a
+# fresh machine takes about two minutes (~1.6 GB). Last it makes sure the
+# 32-bit wine loader starts (scripts/wine-i386.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine wine64 wine32:i386
+  xvfb xauth googletest "$@")
+
+# wine32 is an i386 package: without that architecture apt cannot see it.
+need_i386=false
+dpkg --print-foreign-architectures | grep -qx i386 || need_i386=true
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ! $need_i386 && [ ${#missing[@]} -eq 0 ]; then
+  exec scripts/wine-i386.sh
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages. Install them as root, then run this again:" >&2
+  $need_i386 && echo "  dpkg --add-architecture i386 && apt-get update" >&2
+  echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+$need_i386 && dpkg --add-architecture i386
+echo "Installing ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+exec scripts/wine-i386.sh
