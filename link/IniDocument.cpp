@@ -231,9 +231,16 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 
 std::string IniDocument::bytes() const
 {
-    std::string out = bom_;
+    size_t size = bom_.size();
     for (const Line &line : lines_)
-        out += line.raw + line.ending;
+        size += line.raw.size() + line.ending.size();
+    std::string out;
+    out.reserve(size);
+    out += bom_;
+    for (const Line &line : lines_) {
+        out += line.raw;
+        out += line.ending;
+    }
     return out;
 }
 

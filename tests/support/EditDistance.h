@@ -8,7 +8,7 @@
 
 // The length of the shortest edit script (lines inserted plus deleted) that
 // turns `from` into `to`, or -1 when it is longer than `limit` (Myers).
-inline int editDistance(const std::vector<std::string> &from, const std::vector<std::string> &to, int limit)
+inline int editDistance(const std::vector<std::string_view> &from, const std::vector<std::string_view> &to, int limit)
 {
     const int n = int(from.size()), m = int(to.size());
     std::vector<int> v(size_t(2 * limit + 3), 0);
@@ -29,17 +29,18 @@ inline int editDistance(const std::vector<std::string> &from, const std::vector<
     return -1;
 }
 
-// The lines of a file, without their CR LF or LF.
-inline std::vector<std::string> fileLines(std::string_view bytes)
+// The lines of a file, without their CR LF or LF; views into `bytes`.
+inline std::vector<std::string_view> fileLines(std::string_view bytes)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     size_t start = 0;
     for (;;) {
         const size_t end = bytes.find('\n', start);
-        std::string line(bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        std::string_view line =
+            bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
+            line.remove_suffix(1);
+        lines.push_back(line);
         if (end == std::string_view::npos)
             return lines;
         start = end + 1;
