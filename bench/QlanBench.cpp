@@ -3,16 +3,13 @@
 // The two alternate round trip by round trip, so that both meet the same
 // state of the machine; each median is over its own round trips.
 // Run: build/default/bin/qlan_bench
+#include "BareClient.h"
 #include "Framing.h"
 #include "QLAN.h"
 #include "Server.h"
 
 #include <QApplication>
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,34 +40,6 @@ double microseconds(Clock::time_point start)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-// A plain connected UDP socket that sends the request and waits for the reply.
-class BareClient {
-public:
-    BareClient()
-        : fd_(socket(AF_INET, SOCK_DGRAM, 0))
-        , datagram_(qlan::requestDatagram(kRequest))
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(module->port());
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        connect(fd_, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    }
-    ~BareClient() { close(fd_); }
-
-    bool roundTrip() const
-    {
-        char reply[2048];
-        send(fd_, datagram_.data(), datagram_.size(), 0);
-        pollfd entry{fd_, POLLIN, 0};
-        return poll(&entry, 1, 1000) == 1 && recv(fd_, reply, sizeof reply, 0) > 0;
-    }
-
-private:
-    int fd_;
-    std::string datagram_;
-};
-
 class QlanClient {
 public:
     QlanClient()
@@ -97,7 +66,7 @@ private:
 
 void RoundTrips(benchmark::State &state)
 {
-    BareClient bare;
+    BareClient bare(module->port(), kRequest);
     QlanClient qlan;
     std::vector<double> bareSamples, qlanSamples;
     for (auto _ : state) {

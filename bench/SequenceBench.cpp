@@ -4,19 +4,14 @@
 // makes between transactions plus as many bare UDP round trips of the same
 // 28 bytes, measured in the same run, alternating.
 // Run: build/default/bin/sequence_bench [rounds]
+#include "BareClient.h"
 #include "DialogSupport.h"
-#include "Framing.h"
 #include "Qxxx860.h"
 #include "Server.h"
 #include "SitoveParam.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,32 +32,6 @@ double milliseconds(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-class BareClient {
-public:
-    explicit BareClient(uint16_t port)
-        : fd_(socket(AF_INET, SOCK_DGRAM, 0))
-        , datagram_(qlan::requestDatagram({1, 102, 0, 0, 63, 63, 0, 0}))
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        connect(fd_, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    }
-    ~BareClient() { close(fd_); }
-    bool roundTrip() const
-    {
-        char reply[2048];
-        send(fd_, datagram_.data(), datagram_.size(), 0);
-        pollfd entry{fd_, POLLIN, 0};
-        return poll(&entry, 1, 1000) == 1 && recv(fd_, reply, sizeof reply, 0) > 0;
-    }
-
-private:
-    int fd_;
-    std::string datagram_;
-};
 
 // What the dialog cannot do without: its pauses, and the round trips.
 void floorOf(const BareClient &bare, int pauses, int roundTrips)
