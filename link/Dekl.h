@@ -2,6 +2,7 @@
 // W_kx4860.ini and the text-code conversions. Texts are UTF-8.
 #pragma once
 
+#include "InterfaceType.h"
 #include "kx4860/DriverAbi.h"
 
 #include <array>
@@ -71,7 +72,7 @@ struct TData {
 // LAN interface); the LAN ones for any other type.
 template <typename Data> auto &udpParameters(Data &data, uint8_t type)
 {
-    return type == 4 ? data.converter : data.lan;
+    return type == kLanConverter ? data.converter : data.lan;
 }
 
 std::filesystem::path settingsPath();
