@@ -21,6 +21,8 @@ public:
     // What QLAN_SetConfig is about to store.
     virtual void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) = 0;
     virtual void showWindow() = 0;
+    // The platform's own window: a QWidget on Linux, an HWND on Windows.
+    virtual void *nativeWindow() = 0;
 };
 
 class Host {

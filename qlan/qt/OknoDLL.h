@@ -33,6 +33,7 @@ public:
         ShowSettings(baud, timeout, repetitions);
     }
     void showWindow() override { show(); }
+    void *nativeWindow() override { return static_cast<QWidget *>(this); }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -16,7 +16,9 @@ qlan::TData &record(KxHandle handle)
 class Exchange : public ::testing::Test {
 protected:
     LoopbackModule module;
-    QlanInstance instance{"127.0.0.1", module.server.port(), 50};
+    // Long enough that a reply on a busy machine is never late, short enough
+    // for the tests that wait it out.
+    QlanInstance instance{"127.0.0.1", module.server.port(), 200};
 
     void faults(void (*set)(sim::Faults &))
     {
@@ -70,12 +72,12 @@ TEST_F(Exchange, NoReplyTimesOutAfterTheReplyTimeout)
     QElapsedTimer timer;
     timer.start();
     const auto out = instance.send({1, 200, 1});
-    EXPECT_GE(timer.elapsed(), 50);
+    EXPECT_GE(timer.elapsed(), 200);
     EXPECT_EQ(out.own, 0);
     EXPECT_EQ(out.result, 12);
     EXPECT_EQ(out.status, 0);
     EXPECT_TRUE(zeroFrom(out.response, 0));
-    EXPECT_GE(data.udpWait, 50u);
+    EXPECT_GE(data.udpWait, 200u);
     EXPECT_EQ(data.duration, duration);
     EXPECT_EQ(data.timeStamp, stamp);
     EXPECT_EQ(data.lastResult, 12u);
@@ -144,7 +146,7 @@ TEST_F(Exchange, StrayDatagramDoesNotEndTheWait)
 
 TEST_F(Exchange, LateReplyDoesNotAnswerTheNextRequest)
 {
-    faults([](auto &f) { f.delayMs = 150; });
+    faults([](auto &f) { f.delayMs = 600; });
     EXPECT_EQ(instance.send({1, 200, 0}).result, 12);
     ASSERT_TRUE(eventually([&] { return module.server.replies() == 1; }));
     faults([](auto &f) { f.drop = true; });

@@ -9,9 +9,16 @@
 
 namespace {
 
-qlan::TForm1 *windowOf(const QlanInstance &instance)
+// The library's own window; its classes stay inside the library.
+QWidget *windowOf(KxHandle handle)
 {
-    return static_cast<qlan::TForm1 *>(reinterpret_cast<qlan::TData *>(instance.handle)->window.get());
+    const auto &window = reinterpret_cast<qlan::TData *>(handle)->window;
+    return window ? static_cast<QWidget *>(window->nativeWindow()) : nullptr;
+}
+
+QWidget *windowOf(const QlanInstance &instance)
+{
+    return windowOf(instance.handle);
 }
 
 QString label(const QlanInstance &instance, const char *name)
@@ -25,7 +32,7 @@ const QString kSixteenZeros = QStringList(16, QStringLiteral("00")).join(QString
 TEST(QlanWindow, ShownAtInitWithItsFreshState)
 {
     QlanInstance instance("127.0.0.1", 5000, 100, 256);
-    qlan::TForm1 *window = windowOf(instance);
+    QWidget *window = windowOf(instance);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" QLAN"));
@@ -74,7 +81,7 @@ TEST(QlanWindow, ParametersShowTheContractsThirtyTwoBitValues)
     block[3] = intptr_t(0x100000002LL & UINTPTR_MAX);
     KxHandle handle = 0;
     ASSERT_EQ(QLAN_Init(&handle, block.data()), 0);
-    auto *window = static_cast<qlan::TForm1 *>(reinterpret_cast<qlan::TData *>(handle)->window.get());
+    QWidget *window = windowOf(handle);
     window->show(); // refreshes
     EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("Label4"))->text(),
               QStringLiteral("%1 - 5000 - 4294967295 - 2 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0 - 0")
@@ -138,7 +145,7 @@ TEST(QlanWindow, ClosingOnlyHides)
 {
     LoopbackModule module;
     QlanInstance instance("127.0.0.1", module.server.port(), 100, 256);
-    qlan::TForm1 *window = windowOf(instance);
+    QWidget *window = windowOf(instance);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(windowOf(instance), window);
