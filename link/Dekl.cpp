@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kApplicationFolder = "W_KX4860";
-
 constexpr std::string_view kConnection = "Připojení";
 constexpr std::string_view kInterface = "Rozhraní";
 constexpr std::string_view kAddress = "Adresa";
@@ -43,6 +41,8 @@ void readUdp(const IniFile &ini, std::string_view section, UdpParameters &udp)
 }
 
 #ifndef _WIN32
+
+constexpr std::string_view kApplicationFolder = "W_KX4860";
 
 // With the effective user's rights: the tests and setuid callers switch them.
 bool mayWrite(const fs::path &path, int mode = W_OK)
