@@ -14,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "test-package.sh installs and removes a package and a user: run it as root" >&2
   exit 1
 fi
-scripts/deps.sh lintian desktop-file-utils xvfb xdotool gcc
+scripts/deps.sh lintian desktop-file-utils xvfb xdotool gcc pkg-config man-db file
 if dpkg-query -W -f='${Status}' kx4860 2>/dev/null | grep -q "installed"; then
   echo "kx4860 is installed already; this test installs and removes it itself: apt-get purge kx4860" >&2
   exit 1
