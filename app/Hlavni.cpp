@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <cstdio>
 #include <new>
 
 namespace app {
@@ -92,7 +93,10 @@ void TForm1::FormClose()
             kx::SaveSettings(data_.get());
         } catch (const kx::IniWriteError &error) {
             // The close goes on; the user learns that the settings are not kept.
-            QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+            if (terminating_)
+                std::fprintf(stderr, "W_KX4860: %s\n", error.what());
+            else
+                QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         }
     }
     if (data_)
@@ -147,6 +151,12 @@ void TForm1::NastavAIN1Click()
 
 void TForm1::Konec2Click()
 {
+    close();
+}
+
+void TForm1::closeForTermination()
+{
+    terminating_ = true;
     close();
 }
 

@@ -25,6 +25,10 @@ public:
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void Konec2Click();
+    // Closes as the close box does, for a stop from outside (a signal): a
+    // settings file that cannot be written is reported on stderr, since no
+    // one may be there to answer a message box.
+    void closeForTermination();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -37,6 +41,7 @@ private:
     std::unique_ptr<kx::TData> data_;
     std::array<QLabel *, 4> panels_{};
     bool closed_ = false;
+    bool terminating_ = false;
 };
 
 } // namespace app

@@ -75,15 +75,31 @@ template <typename Data> auto &udpParameters(Data &data, uint8_t type)
     return type == kLanConverter ? data.converter : data.lan;
 }
 
+// The application's folder in the user's configuration folder:
+// $XDG_CONFIG_HOME/W_KX4860, else ~/.config/W_KX4860 ($HOME, else the home
+// of the password database). Empty when there is no home to be found.
+std::filesystem::path userConfigDir();
+
+// Where a program in exeDir reads and writes its settings: beside itself
+// when it may write there (the folder, or a file already there), else the
+// same file name in userConfigDir(). A program in the binary folder it was
+// built to be installed in always uses userConfigDir(): root may write
+// there, but a file in a package's folder would serve every user and stay
+// behind when the package goes.
+std::filesystem::path settingsPathIn(const std::filesystem::path &exeDir);
+// settingsPathIn(executableDir()): the one file the program and the tool use.
 std::filesystem::path settingsPath();
 
 void SetDefaults(TData *data);
 // True when the file named an interface. Missing keys and values that are
-// not integers leave their fields as they were.
+// not integers leave their fields as they were. While the user's own file
+// does not exist yet, a file beside the program is read in its place.
 bool LoadSettings(TData *data);
 // The same from another file.
 bool LoadSettings(TData *data, const std::filesystem::path &file);
-// False only for a null record. Raises IniWriteError when the file cannot be written.
+// False only for a null record. Makes the user's configuration folder
+// (mode 0700) when the file goes there. Raises IniWriteError when the file
+// cannot be written.
 bool SaveSettings(const TData *data);
 
 // Leaves element 0 at 0 and writes at most 99 characters from element 1.

@@ -78,10 +78,20 @@ void addLoaderFolders(std::vector<fs::path> &folders)
 
 } // namespace
 
+fs::path DriverLibrary::driverFolder()
+{
+#ifdef _WIN32
+    return {};
+#else
+    return KX_DRIVER_DIR;
+#endif
+}
+
 std::vector<fs::path> DriverLibrary::searchFolders()
 {
     std::vector<fs::path> folders;
     addFolder(folders, executableDir());
+    addFolder(folders, driverFolder());
 #ifdef _WIN32
     wchar_t system[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);

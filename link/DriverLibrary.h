@@ -1,6 +1,8 @@
 // Owns one loaded driver library file. Never hands the system's loader a
 // name it could resolve in the current directory: it tries full paths only,
-// the executable's folder first, then the folders of the system's library
+// the executable's folder first, then the driver folder of the installed
+// program (<libdir>/kx4860/drivers, where QLAN.so is installed and outside
+// driver libraries can be dropped), then the folders of the system's library
 // path (absolute entries of LD_LIBRARY_PATH, the folders of ld.so.conf and
 // the loader's own; on Windows System32).
 #pragma once
@@ -30,6 +32,8 @@ public:
     static std::string fileName(std::string_view stem);
     // Where load() looks, in order; every entry absolute.
     static std::vector<std::filesystem::path> searchFolders();
+    // The installed program's driver folder; empty on Windows.
+    static std::filesystem::path driverFolder();
 
 private:
     void *handle_ = nullptr;

@@ -2,7 +2,8 @@
 # Checks the formatting, builds everything and runs every test: the suite
 # (windows on Qt's offscreen platform), the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for 60
-# seconds, and the Windows builds' tests under wine.
+# seconds, the Windows builds' tests under wine, and last the Debian package
+# installed and used as a user would (scripts/test-package.sh, as root).
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +23,4 @@ cmake --build --preset asan
 ctest --preset asan
 scripts/fuzz.sh 60
 scripts/test-windows.sh
+scripts/test-package.sh

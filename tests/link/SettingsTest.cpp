@@ -1,6 +1,5 @@
 #include "../support/Cp1250Bytes.h"
 #include "../support/SettingsFile.h"
-#include "../support/Unprivileged.h"
 #include "Dekl.h"
 #include "IniDocument.h"
 #include "IniFile.h"
@@ -292,35 +291,6 @@ TEST_F(Settings, FolderInPlaceOfFileRaisesWithPath)
         EXPECT_EQ(error.what(), "Unable to write to " + file.path().string());
     }
     EXPECT_FALSE(kx::LoadSettings(&data));
-}
-
-TEST_F(Settings, ReadOnlyFileRaisesAndStaysAsItWas)
-{
-    const std::string before = cp("[Připojení]\r\nRozhraní=USB-4860\r\n");
-    file.write(before);
-    namespace fs = std::filesystem;
-    fs::permissions(file.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    {
-        Unprivileged user;
-        EXPECT_TRUE(kx::LoadSettings(&data));
-        EXPECT_THROW(kx::SaveSettings(&data), kx::IniWriteError);
-    }
-    EXPECT_EQ(file.read(), before);
-}
-
-TEST_F(Settings, UnwritableFolderWithoutFileRaises)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = file.path().parent_path();
-    const fs::perms before = fs::status(folder).permissions();
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    {
-        Unprivileged user;
-        EXPECT_THROW(kx::SaveSettings(&data), kx::IniWriteError);
-    }
-    fs::permissions(folder, before);
-    EXPECT_FALSE(fs::exists(file.path()));
 }
 
 TEST_F(Settings, NullRecord)
