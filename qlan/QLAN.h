@@ -9,7 +9,8 @@
  * access error, 14 wrong init parameters; 2, 3, 4, 6, 7 and 8 belong to
  * other libraries of the same contract.
  *
- * All calls come from one thread. While QLAN_Send waits it processes that
+ * A handle the library did not hand out, or has closed, gives 11, as a
+ * null one does. All calls come from one thread. While QLAN_Send waits it processes that
  * thread's pending Qt events, if the host has a Qt application; from an
  * event handled then the host must not call QLAN_Send, QLAN_SetConfig or
  * QLAN_Done for the same instance. */
@@ -22,7 +23,8 @@
 extern "C" {
 #endif
 
-/* Writes the library version, 201, to *version. Returns 0. */
+/* Writes the library version, 201, to *version. Returns 0; 11 for a null
+ * pointer. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version);
 
 /* Creates an instance and stores its handle in *handle, which must hold 0.
@@ -32,8 +34,8 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version);
  * init[15]: bit 8 (256) shows the diagnostics window at once, in a host
  *          with a Qt application; other bits and init[3..14] are not read.
  * Returns 0; 11 for a null pointer or *handle not 0 (left as it was);
- * 14 for no text or an empty one, 10 for no memory, 13 when the UDP socket
- * cannot be made (*handle then 0). */
+ * 14 for no block, no text or an empty one, 10 for no memory, 13 when the
+ * UDP socket cannot be made (*handle then 0). */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr_t *init);
 
 /* Stores the line settings, which are shown and returned only. A time-out
@@ -52,17 +54,17 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_GetConfig(KxHandle handle, int32_t 
  * (100 entries) receives the reply's data bytes from entry 0 (4, or 16 for
  * command 0xCA), the rest 0; *status the module's status register; *result
  * the outcome: 0, 5, 9, 12 or 13. On failure response is all 0 and *status 0.
- * Returns 0; 11 for a null handle, touching nothing. */
+ * Returns 0; 11 for a null handle or pointer, touching nothing. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Send(KxHandle handle, const int32_t *request, int32_t *response,
                                                   int32_t *status, int32_t *result);
 
 /* Closes the instance in *handle and sets *handle to 0.
- * Returns 0; 11 when *handle is 0. */
+ * Returns 0; 11 for a null pointer or when *handle is no open instance. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Done(KxHandle *handle);
 
 /* Writes the text of a result code as Windows-1250 codes, one per entry from
  * text[0], ended by a 0 entry (at most 42 entries). Codes outside 0 to 14
- * give "Neznámý chybový kód". Returns 0. */
+ * give "Neznámý chybový kód". Returns 0; 11 for a null pointer. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Error(int32_t code, int32_t *text);
 
 #ifdef __cplusplus
