@@ -10,10 +10,12 @@
  * other libraries of the same contract.
  *
  * A handle the library did not hand out, or has closed, gives 11, as a
- * null one does. All calls come from one thread. While QLAN_Send waits it processes that
- * thread's pending Qt events, if the host has a Qt application; from an
- * event handled then the host must not call QLAN_Send, QLAN_SetConfig or
- * QLAN_Done for the same instance. */
+ * null one does. All calls for an instance come from one thread. While
+ * QLAN_Send waits it processes that thread's pending events: on Linux the
+ * Qt events, if the host has a Qt application on that thread; on Windows
+ * the window messages, if the thread owns a window (a WM_QUIT is left for
+ * the host's loop). From an event handled then the host must not call
+ * QLAN_Send, QLAN_SetConfig or QLAN_Done for the same instance. */
 #ifndef QLAN_H
 #define QLAN_H
 
@@ -31,8 +33,11 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version);
  * init[0]: address of a zero-terminated 8-bit text, the module's dotted IPv4
  *          address or host name; copied here.
  * init[1]: the module's UDP port.   init[2]: reply time-out in ms.
- * init[15]: bit 8 (256) shows the diagnostics window at once, in a host
- *          with a Qt application; other bits and init[3..14] are not read.
+ * init[15]: bit 8 (256) shows the diagnostics window at once; other bits
+ *          and init[3..14] are not read.
+ * The diagnostics window is made here, hidden, in a host with windows: on
+ * Linux a Qt application on the calling thread, on Windows a calling
+ * thread that owns a window (whose message loop then serves it too).
  * Returns 0; 11 for a null pointer or *handle not 0 (left as it was);
  * 14 for no block, no text or an empty one, 10 for no memory, 13 when the
  * UDP socket cannot be made (*handle then 0). */
