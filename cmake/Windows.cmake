@@ -38,6 +38,9 @@ function(kx_check_pe target)
 endfunction()
 
 add_subdirectory(qlan)
+if(KX_BUILD_BENCH)
+  add_subdirectory(bench/windows)
+endif()
 
 if(NOT KX_BUILD_TESTS)
   return()
