@@ -16,6 +16,8 @@ targets=(qlan_win_bench QLAN)
 cmake --build --preset "$preset" --target "${targets[@]}"
 
 session=$build/wine
+# The prefix scripts/test-windows.sh made, if it did.
+export KX_WINE_PREFIX="$PWD/build/wine-prefix"
 trap 'scripts/sim-session.sh stop "$session"; scripts/wine-run.sh stop "$session"' EXIT
 scripts/wine-run.sh start "$session"
 scripts/sim-session.sh start "$session" "$build/host-sim/bin/kx4860-sim"
