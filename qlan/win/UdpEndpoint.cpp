@@ -44,7 +44,14 @@ bool UdpEndpoint::open()
     if (!winsockStarted())
         return false;
     // Not inherited by programs the host starts, which would keep the port.
+    // Windows before 7 SP1 does not know the flag: there the handle is
+    // marked afterwards.
     SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET && WSAGetLastError() == WSAEINVAL) {
+        s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, 0);
+        if (s != INVALID_SOCKET)
+            SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    }
     if (s == INVALID_SOCKET)
         return false;
     sockaddr_in local{};

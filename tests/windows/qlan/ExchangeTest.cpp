@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,11 +127,14 @@ TEST_P(Exchange, NoModuleOnThePortTimesOut)
 TEST_P(Exchange, UnreachableAndNamedHosts)
 {
     run([] {
-        Instance nowhere(simPort(), 5000, 0, "0.0.0.0");
-        ASSERT_EQ(nowhere.initResult, 0) << "the host is only looked at when sending";
-        const auto out = nowhere.send({1, 200, 0});
-        EXPECT_EQ(out.result, 13);
-        EXPECT_LT(out.ms, 5000.0) << "no wait for a reply that cannot come";
+        // No address at all, and a port no datagram can go to.
+        for (const auto &[host, port] : {std::pair<const char *, uint16_t>{"0.0.0.0", simPort()}, {"127.0.0.1", 0}}) {
+            Instance nowhere(port, 5000, 0, host);
+            ASSERT_EQ(nowhere.initResult, 0) << "the host is only looked at when sending";
+            const auto out = nowhere.send({1, 200, 0});
+            EXPECT_EQ(out.result, 13) << host << ":" << port;
+            EXPECT_LT(out.ms, 5000.0) << "no wait for a reply that cannot come";
+        }
         // Looked up from the hosts file: no name server is asked.
         Instance named(simPort(), 1000, 0, "localhost");
         EXPECT_EQ(named.send({1, 200, 0}).result, 0);
