@@ -37,6 +37,11 @@ function(kx_check_pe target)
             "-DEXPORTS=${C_EXPORTS}" -P ${CMAKE_SOURCE_DIR}/cmake/CheckPe.cmake)
 endfunction()
 
+add_subdirectory(qlan)
+if(KX_BUILD_BENCH)
+  add_subdirectory(bench/windows)
+endif()
+
 if(NOT KX_BUILD_TESTS)
   return()
 endif()

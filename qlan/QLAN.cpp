@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -25,9 +27,20 @@ constexpr uint32_t kMaxTimeoutSetting = 10000;
 constexpr uint32_t kMaxRepetitions = 15;
 constexpr int32_t kVersion = 201;
 
+// The instances open now. A handle is the address of its record; one the
+// library did not hand out, or has closed, is refused rather than followed.
+// (A closed handle can come back as a later instance's.)
+std::mutex openLock;
+std::unordered_set<KxHandle> &open()
+{
+    static auto *handles = new std::unordered_set<KxHandle>; // used until the very end
+    return *handles;
+}
+
 TData *instance(KxHandle handle)
 {
-    return reinterpret_cast<TData *>(handle);
+    std::lock_guard lock(openLock);
+    return open().count(handle) ? reinterpret_cast<TData *>(handle) : nullptr;
 }
 
 } // namespace
@@ -36,6 +49,8 @@ extern "C" {
 
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version)
 {
+    if (!version)
+        return kInvalidHandle;
     *version = kVersion;
     return kOk;
 }
@@ -44,6 +59,8 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
 {
     if (!handle || *handle != 0)
         return kInvalidHandle;
+    if (!init)
+        return kWrongParameters;
     std::unique_ptr<TData> data(new (std::nothrow) TData);
     if (!data) {
         *handle = 0;
@@ -71,7 +88,12 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (data->window && (init[KX_INIT_FLAGS] & KX_INIT_SHOW_WINDOW))
         data->window->showWindow();
-    *handle = reinterpret_cast<KxHandle>(data.release());
+    const KxHandle opened = reinterpret_cast<KxHandle>(data.release());
+    {
+        std::lock_guard lock(openLock);
+        open().insert(opened);
+    }
+    *handle = opened;
     return kOk;
 }
 
@@ -112,7 +134,7 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Send(KxHandle handle, const int32_t
                                                   int32_t *status, int32_t *result)
 {
     TData *data = instance(handle);
-    if (!data)
+    if (!data || !request || !response || !status || !result)
         return kInvalidHandle;
     qlan::Exchange(*data, request, response, *status, *result);
     return kOk;
@@ -120,15 +142,25 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Send(KxHandle handle, const int32_t
 
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Done(KxHandle *handle)
 {
-    if (*handle == 0)
+    if (!handle)
         return kInvalidHandle;
-    delete instance(*handle); // the window and the endpoint with it
+    TData *data = nullptr;
+    {
+        std::lock_guard lock(openLock);
+        if (open().erase(*handle))
+            data = reinterpret_cast<TData *>(*handle);
+    }
+    if (!data)
+        return kInvalidHandle;
+    delete data; // the window and the endpoint with it
     *handle = 0;
     return kOk;
 }
 
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Error(int32_t code, int32_t *text)
 {
+    if (!text)
+        return kInvalidHandle;
     kx4860::writeResultText(code, text);
     return kOk;
 }

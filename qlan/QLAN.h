@@ -9,10 +9,13 @@
  * access error, 14 wrong init parameters; 2, 3, 4, 6, 7 and 8 belong to
  * other libraries of the same contract.
  *
- * All calls come from one thread. While QLAN_Send waits it processes that
- * thread's pending Qt events, if the host has a Qt application; from an
- * event handled then the host must not call QLAN_Send, QLAN_SetConfig or
- * QLAN_Done for the same instance. */
+ * A handle the library did not hand out, or has closed, gives 11, as a
+ * null one does. All calls for an instance come from one thread. While
+ * QLAN_Send waits it processes that thread's pending events: on Linux the
+ * Qt events, if the host has a Qt application on that thread; on Windows
+ * the window messages, if the thread owns a window (a WM_QUIT is left for
+ * the host's loop). From an event handled then the host must not call
+ * QLAN_Send, QLAN_SetConfig or QLAN_Done for the same instance. */
 #ifndef QLAN_H
 #define QLAN_H
 
@@ -22,18 +25,22 @@
 extern "C" {
 #endif
 
-/* Writes the library version, 201, to *version. Returns 0. */
+/* Writes the library version, 201, to *version. Returns 0; 11 for a null
+ * pointer. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Version(int32_t *version);
 
 /* Creates an instance and stores its handle in *handle, which must hold 0.
  * init[0]: address of a zero-terminated 8-bit text, the module's dotted IPv4
  *          address or host name; copied here.
  * init[1]: the module's UDP port.   init[2]: reply time-out in ms.
- * init[15]: bit 8 (256) shows the diagnostics window at once, in a host
- *          with a Qt application; other bits and init[3..14] are not read.
+ * init[15]: bit 8 (256) shows the diagnostics window at once; other bits
+ *          and init[3..14] are not read.
+ * The diagnostics window is made here, hidden, in a host with windows: on
+ * Linux a Qt application on the calling thread, on Windows a calling
+ * thread that owns a window (whose message loop then serves it too).
  * Returns 0; 11 for a null pointer or *handle not 0 (left as it was);
- * 14 for no text or an empty one, 10 for no memory, 13 when the UDP socket
- * cannot be made (*handle then 0). */
+ * 14 for no block, no text or an empty one, 10 for no memory, 13 when the
+ * UDP socket cannot be made (*handle then 0). */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr_t *init);
 
 /* Stores the line settings, which are shown and returned only. A time-out
@@ -52,17 +59,17 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_GetConfig(KxHandle handle, int32_t 
  * (100 entries) receives the reply's data bytes from entry 0 (4, or 16 for
  * command 0xCA), the rest 0; *status the module's status register; *result
  * the outcome: 0, 5, 9, 12 or 13. On failure response is all 0 and *status 0.
- * Returns 0; 11 for a null handle, touching nothing. */
+ * Returns 0; 11 for a null handle or pointer, touching nothing. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Send(KxHandle handle, const int32_t *request, int32_t *response,
                                                   int32_t *status, int32_t *result);
 
 /* Closes the instance in *handle and sets *handle to 0.
- * Returns 0; 11 when *handle is 0. */
+ * Returns 0; 11 for a null pointer or when *handle is no open instance. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Done(KxHandle *handle);
 
 /* Writes the text of a result code as Windows-1250 codes, one per entry from
  * text[0], ended by a 0 entry (at most 42 entries). Codes outside 0 to 14
- * give "Neznámý chybový kód". Returns 0. */
+ * give "Neznámý chybový kód". Returns 0; 11 for a null pointer. */
 KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Error(int32_t code, int32_t *text);
 
 #ifdef __cplusplus

@@ -47,6 +47,9 @@ private:
 // The system's lookup of a host name, IPv4 only.
 std::optional<Ipv4> lookUpName(const std::string &name);
 
+// A dotted IPv4 address in the form inet_pton takes; none for any other text.
+std::optional<Ipv4> dottedAddress(const std::string &text);
+
 // A dotted IPv4 address as it is; any other text is looked up with `lookUp`
 // on a helper thread while idle() runs about every millisecond, so that the
 // host's windows go on. None for a name that does not resolve, and for 0.0.0.0.

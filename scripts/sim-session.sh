@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Starts and stops a kx4860-sim on 127.0.0.1 with a port the system picks, for
-# tests that run elsewhere (Windows programs under wine). start leaves
-# KX_SIM_PORT=PORT in DIR/sim.env, which scripts/wine-run.sh hands on.
-#   sim-session.sh start DIR SIM [SIM OPTIONS...]
-#   sim-session.sh stop DIR
+# Starts and stops kx4860-sim processes on 127.0.0.1 with ports the system
+# picks, for tests that run elsewhere (Windows programs under wine). start
+# leaves KX_SIM_PORT=PORT in DIR/sim.env, which scripts/wine-run.sh hands on;
+# with --name NAME it leaves KX_SIM_PORT_NAME=PORT in DIR/sim-NAME.env, so
+# that simulators with different faults run side by side.
+#   sim-session.sh start [--name NAME] DIR SIM [SIM OPTIONS...]
+#   sim-session.sh stop DIR      stops every simulator DIR started
 set -euo pipefail
 
 die() {
@@ -11,29 +13,45 @@ die() {
   exit 1
 }
 
-[ $# -ge 2 ] || die "usage: sim-session.sh start DIR SIM [OPTIONS...] | stop DIR"
+[ $# -ge 2 ] || die "usage: sim-session.sh start [--name NAME] DIR SIM [OPTIONS...] | stop DIR"
 command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
+shift
+name=
+if [ "$command" = start ] && [ "${1:-}" = --name ]; then
+  [ $# -ge 2 ] || die "--name needs a name"
+  name=$2
+  [[ $name =~ ^[A-Za-z0-9_]+$ ]] || die "$name: a name is letters, digits and _"
+  shift 2
+fi
+[ $# -ge 1 ] || die "no folder given"
+dir=$(mkdir -p "$1" && cd "$1" && pwd)
+shift
 
-# The pid of the simulator this folder started, while it runs.
+# The files of one simulator: $dir/$base.{pid,exe,log,env}.
+base=sim${name:+-$name}
+variable=KX_SIM_PORT${name:+_${name^^}}
+
+# The pid of the simulator with files $1 while it runs.
 sim_pid() {
   local pid
-  pid=$(cat "$dir/sim.pid" 2>/dev/null) || return 1
-  [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(cat "$dir/sim.exe")" ] && echo "$pid"
+  pid=$(cat "$dir/$1.pid" 2>/dev/null) || return 1
+  [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(cat "$dir/$1.exe" 2>/dev/null)" ] && echo "$pid"
 }
 
+# Stops the simulators with files $@, all at once.
 stop() {
-  local pid deadline
-  if pid=$(sim_pid); then
-    kill "$pid"
-    # sim_pid, not kill -0: an ended simulator stays a zombie until its new
-    # parent reaps it.
-    deadline=$((SECONDS + 10))
-    while sim_pid >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-    sim_pid >/dev/null && kill -KILL "$pid"
-  fi
-  rm -f "$dir/sim.pid" "$dir/sim.env"
+  local one pid deadline
+  for one in "$@"; do
+    pid=$(sim_pid "$one") && kill "$pid"
+  done
+  # sim_pid, not kill -0: an ended simulator stays a zombie until its new
+  # parent reaps it.
+  deadline=$((SECONDS + 10))
+  for one in "$@"; do
+    while sim_pid "$one" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+    if pid=$(sim_pid "$one"); then kill -KILL "$pid"; fi
+    rm -f "$dir/$one.pid" "$dir/$one.env"
+  done
 }
 
 case $command in
@@ -42,21 +60,27 @@ case $command in
     sim=$(readlink -f "$1")
     shift
     [ -x "$sim" ] || die "$sim: no such program"
-    stop
-    echo "$sim" >"$dir/sim.exe"
+    stop "$base"
+    echo "$sim" >"$dir/$base.exe"
     # Its own session and no ctest pipes, so it outlives the test that starts it.
-    setsid "$sim" --bind 127.0.0.1 --port 0 "$@" </dev/null >"$dir/sim.log" 2>&1 &
-    echo $! >"$dir/sim.pid"
+    setsid "$sim" --bind 127.0.0.1 --port 0 "$@" </dev/null >"$dir/$base.log" 2>&1 &
+    echo $! >"$dir/$base.pid"
     deadline=$((SECONDS + 10))
-    until grep -q '^kx4860-sim listening on 127\.0\.0\.1:[0-9]*$' "$dir/sim.log"; do
-      kill -0 "$(cat "$dir/sim.pid")" 2>/dev/null || die "kx4860-sim ended: $(cat "$dir/sim.log")"
-      [ $SECONDS -lt $deadline ] || die "kx4860-sim did not start: $(cat "$dir/sim.log")"
+    until grep -q '^kx4860-sim listening on 127\.0\.0\.1:[0-9]*$' "$dir/$base.log"; do
+      kill -0 "$(cat "$dir/$base.pid")" 2>/dev/null || die "kx4860-sim ended: $(cat "$dir/$base.log")"
+      [ $SECONDS -lt $deadline ] || die "kx4860-sim did not start: $(cat "$dir/$base.log")"
       sleep 0.05
     done
-    port=$(sed -n '1s/.*:\([0-9]*\)$/\1/p' "$dir/sim.log")
-    echo "KX_SIM_PORT=$port" >"$dir/sim.env"
-    echo "kx4860-sim listening on 127.0.0.1:$port"
+    port=$(sed -n '1s/.*:\([0-9]*\)$/\1/p' "$dir/$base.log")
+    echo "$variable=$port" >"$dir/$base.env"
+    echo "kx4860-sim${name:+ $name} listening on 127.0.0.1:$port${*:+ ($*)}"
     ;;
-  stop) stop ;;
+  stop)
+    started=()
+    for pidfile in "$dir"/sim.pid "$dir"/sim-*.pid; do
+      [ -e "$pidfile" ] && started+=("$(basename "$pidfile" .pid)")
+    done
+    [ ${#started[@]} -eq 0 ] || stop "${started[@]}"
+    ;;
   *) die "unknown command $command" ;;
 esac

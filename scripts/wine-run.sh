@@ -13,6 +13,8 @@
 # SESSION is a folder: prefix/ is the WINEPREFIX, a 64-bit one that runs 32-bit
 # programs too, as 64-bit Windows does; NAME=VALUE lines of its *.env files
 # reach the programs' environment (ctest fixtures leave ports there).
+# KX_WINE_PREFIX, when set, names the prefix instead, so that sessions used
+# one after the other share one (never two sessions at once).
 set -euo pipefail
 
 die() {
@@ -28,7 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 setup_env() {
   session=$(mkdir -p "$1" && cd "$1" && pwd)
-  export WINEPREFIX="$session/prefix"
+  export WINEPREFIX="${KX_WINE_PREFIX:-$session/prefix}"
   export WINEDEBUG="${WINEDEBUG:--all}"
   # Nothing here needs Mono or Gecko, and offering to install them stalls.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -149,7 +151,7 @@ case "${1:-}" in
     shift 2
     ;;
   "" | -h | --help)
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
   *)

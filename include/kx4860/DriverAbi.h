@@ -18,7 +18,9 @@
 #endif
 
 #if defined(_WIN32)
-#define KX_DRIVER_EXPORT __declspec(dllexport)
+/* A .def list names a Windows library's exports: dllexport would export the
+ * decorated Name@N of each __stdcall function as well. */
+#define KX_DRIVER_EXPORT
 #else
 #define KX_DRIVER_EXPORT __attribute__((visibility("default")))
 #endif

@@ -7,9 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <climits>
-#include <future>
 
 namespace qlan {
 
@@ -79,20 +78,10 @@ std::optional<Ipv4> lookUpName(const std::string &name)
     return first;
 }
 
-std::optional<Ipv4> resolveHost(const std::string &host, const std::function<void()> &idle,
-                                std::optional<Ipv4> (*lookUp)(const std::string &))
+std::optional<Ipv4> dottedAddress(const std::string &text)
 {
     in_addr address{};
-    if (::inet_pton(AF_INET, host.c_str(), &address) != 1) {
-        auto lookup = std::async(std::launch::async, lookUp, host);
-        while (lookup.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            idle();
-        const auto found = lookup.get();
-        if (!found)
-            return std::nullopt;
-        address.s_addr = *found;
-    }
-    if (address.s_addr == htonl(INADDR_ANY))
+    if (::inet_pton(AF_INET, text.c_str(), &address) != 1)
         return std::nullopt;
     return address.s_addr;
 }

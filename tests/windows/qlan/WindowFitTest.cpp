@@ -1,0 +1,110 @@
+// Every text the diagnostics window can show is readable in full in the
+// font it uses: measured with GDI against the room each control has, with
+// every value at its longest. The window is made here from the library's
+// own sources, as the longest values cannot be reached through the DLL.
+#include "Instance.h"
+#include "OknoDLL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Misfit {
+    int id;
+    std::wstring text;
+};
+
+std::string describe(const std::vector<Misfit> &misfits)
+{
+    std::string text;
+    for (const Misfit &m : misfits) {
+        text += "Label" + std::to_string(m.id) + ": ";
+        for (wchar_t c : m.text)
+            text += c < 128 ? char(c) : '?';
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(QlanWindowFit, EveryTextFitsItsControl)
+{
+    qlan::TData data;
+    // The widest byte in this font, for every byte the window shows.
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, qlan::monitorFont());
+    const auto width = [dc](const std::wstring &text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+        return size.cx;
+    };
+    int widest = 0;
+    for (int b = 1; b < 256; ++b) {
+        wchar_t hex[3], best[3];
+        swprintf(hex, 3, L"%02X", b);
+        swprintf(best, 3, L"%02X", widest);
+        if (width(hex) > width(best))
+            widest = b;
+    }
+    data.init.fill(0);
+    data.init[0] = 0xFFFFFFFFu;
+    data.init[1] = data.init[2] = 65535;
+    data.init[15] = 256;
+    data.host = "255.255.255.255";
+    data.udpWait = data.timeStamp = data.counter = 0xFFFFFFFFu;
+    data.lastRequest.fill(widest);
+    data.lastResponse.fill(widest);
+    data.lastResult = 13;
+    data.lastStatus = uint32_t(widest);
+    data.duration = 65535;
+    data.baud = 115200;
+    data.timeoutSetting = 10000;
+    data.repetitions = 15;
+    data.moduleType.fill('W');
+    data.moduleVersion.fill('W');
+
+    qlan::TForm1 form(data);
+    const HWND window = form.handle();
+    ASSERT_NE(window, nullptr);
+    form.RefreshWindow();
+
+    std::vector<Misfit> misfits;
+    int checked = 0;
+    for (const qlan::MonitorField &field : qlan::kMonitorLayout) {
+        for (const auto name : {field.captionName, field.valueName}) {
+            const int id = qlan::labelId(name);
+            const HWND control = GetDlgItem(window, id);
+            ASSERT_NE(control, nullptr) << "Label" << id;
+            const int length = GetWindowTextLengthW(control);
+            std::wstring text(size_t(length) + 1, L'\0');
+            text.resize(size_t(GetWindowTextW(control, text.data(), length + 1)));
+            EXPECT_FALSE(text.empty()) << "Label" << id;
+            RECT room{};
+            GetClientRect(control, &room);
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            EXPECT_EQ(font, qlan::monitorFont()) << "Label" << id;
+            SelectObject(dc, font);
+            if (name == field.valueName && field.lines > 1) {
+                // Wrapped as the control wraps it: every line whole, and
+                // no more lines than there is room for.
+                RECT needed{0, 0, room.right, 0};
+                DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                if (needed.right > room.right || needed.bottom > room.bottom)
+                    misfits.push_back({id, text});
+            } else {
+                SIZE size{};
+                GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+                if (size.cx > room.right || size.cy > room.bottom)
+                    misfits.push_back({id, text});
+            }
+            ++checked;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_EQ(checked, 34);
+    EXPECT_TRUE(misfits.empty()) << describe(misfits);
+}
+
+} // namespace
