@@ -17,16 +17,12 @@ TData::~TData() = default;
 
 namespace {
 
-// Handles the datagrams waiting at the endpoint: every one, or those up to
-// the module's reply.
-void drainEndpoint(TData &data, bool toReply = false)
+// Handles every datagram waiting at the endpoint: of several from the
+// module, the last is the reply.
+void drainEndpoint(TData &data)
 {
-    while (!(toReply && data.replyFlag)) {
-        const auto datagram = data.endpoint.receive();
-        if (!datagram)
-            return;
+    while (auto datagram = data.endpoint.receive())
         NMUDP1DataReceived(data, *datagram);
-    }
 }
 
 // Sends the datagram and waits for the reply; the result code, or 0 with
@@ -48,6 +44,9 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
         return kNetworkError;
     }
 
+    // The host's events run before the wait and whenever it wakes without
+    // the reply; not twice in a row with nothing between.
+    host.processEvents();
     // Measured from a precise start, so that the wait is never shorter than
     // the time-out by the part of a millisecond a tick would lose.
     const auto t0 = std::chrono::steady_clock::now();
@@ -56,16 +55,14 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
         // Wakes as soon as a datagram arrives, or when the host has events.
         const uint32_t left = data.replyTimeout > elapsed ? data.replyTimeout - elapsed : 0;
         if (host.wait(data.endpoint, std::max<uint32_t>(left, 1)))
-            drainEndpoint(data, true);
-        // The host's events go on while the reply is awaited; once it is
-        // here, the host's own loop takes them.
+            drainEndpoint(data);
         if (!data.replyFlag)
             host.processEvents();
         elapsed = millisecondsSince(t0);
     } while (elapsed < data.replyTimeout && !data.replyFlag);
     // A reply that came while the host's events ran out the time counts.
     if (!data.replyFlag)
-        drainEndpoint(data, true);
+        drainEndpoint(data);
     data.udpWait = elapsed;
 
     const bool replied = data.replyFlag;

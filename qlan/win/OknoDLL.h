@@ -62,6 +62,7 @@ public:
         ShowSettings(baud, timeout, repetitions);
     }
     void showWindow() override;
+    void *nativeWindow() override { return window_; }
 
 private:
     friend LRESULT CALLBACK monitorWindowProc(HWND, UINT, WPARAM, LPARAM);
