@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <list>
 #include <set>
 #include <sstream>
 
@@ -178,14 +179,14 @@ std::optional<std::string> readFile(const std::string &name, std::string &error)
 std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultSettings, kx::TData &data, bool &named,
                                     fs::path &used)
 {
-    const bool given = !a.settings.empty();
-    used = given ? fs::path(a.settings) : defaultSettings;
+    const bool given = a.settings.has_value();
+    used = given ? fs::path(*a.settings) : defaultSettings;
     std::error_code code;
     named = false;
     if (!fs::exists(used, code)) {
         if (given)
             return Failure{kExitFile, "settings file " + shownPath(used) + ": no such file"};
-        if (a.interface.empty())
+        if (!a.interface)
             return Failure{kExitFile, "no settings file " + shownPath(used) +
                                           "; name the interface with --interface (and its parameters) or a settings "
                                           "file with --settings"};
@@ -199,10 +200,10 @@ std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultS
     named = kx::LoadSettings(&data, used);
     if (!named) {
         data.interfaceType = 0;
-        if (a.interface.empty())
+        if (!a.interface)
             return Failure{kExitFile, "settings file " + shownPath(used) +
                                           " names no interface ([Připojení] Rozhraní); name it with --interface"};
-    } else if (data.interfaceType == 255 && a.interface.empty()) {
+    } else if (data.interfaceType == 255 && !a.interface) {
         return Failure{kExitFile, "settings file " + shownPath(used) +
                                       ": [Připojení] Rozhraní names no known interface; name it with --interface"};
     }
@@ -217,10 +218,11 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     // Values typed on the command line first: a typo is a usage error
     // whatever the settings file holds.
     std::optional<uint8_t> type;
-    if (!a.interface.empty() && !(type = interfaceFromText(a.interface)))
-        return Failure{kExitUsage, "--interface: " + inQuotes(a.interface) + " is none of com, isa, pci, usb, kx, lan"};
+    if (a.interface && !(type = interfaceFromText(*a.interface)))
+        return Failure{kExitUsage,
+                       "--interface: " + inQuotes(*a.interface) + " is none of com, isa, pci, usb, kx, lan"};
     struct Number {
-        const std::string &text;
+        const Arguments::Given &text;
         const char *option;
         int low;
         int high;
@@ -230,26 +232,26 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
                         {a.comPort, "--com-port", 1, 255, {}},  {a.address, "--address", 0, 255, {}},
                         {a.pause, "--pause", 0, kMaxPause, {}}, {a.jobs, "--jobs", 1, kMaxJobs, {}}};
     for (Number &n : numbers) {
-        if (n.text.empty())
+        if (!n.text)
             continue;
-        n.value = numberIn(n.text, n.low, n.high);
+        n.value = numberIn(*n.text, n.low, n.high);
         if (!n.value)
-            return Failure{kExitUsage, rangeError(n.option, n.text, n.low, n.high)};
+            return Failure{kExitUsage, rangeError(n.option, *n.text, n.low, n.high)};
     }
     std::optional<uint8_t> baudIndex;
-    if (!a.baud.empty()) {
-        const auto rate = kx::strToInt(a.baud);
+    if (a.baud) {
+        const auto rate = kx::strToInt(*a.baud);
         if (!rate || !kx4860::isBaudRate(*rate))
-            return Failure{kExitUsage, "--baud: " + inQuotes(a.baud) +
+            return Failure{kExitUsage, "--baud: " + inQuotes(*a.baud) +
                                            " is not one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"};
         baudIndex = kx::BaudToIndex(*rate);
     }
     std::optional<uint16_t> isaBase;
-    if (!a.isaBase.empty() && !(isaBase = isaBaseFromText(a.isaBase)))
+    if (a.isaBase && !(isaBase = isaBaseFromText(*a.isaBase)))
         return Failure{kExitUsage,
-                       "--isa-base: " + inQuotes(a.isaBase) + " is not a hexadecimal base 0h-FFFh, as 300h"};
-    if (!a.host.empty()) {
-        if (std::string error = checkHost(a.host); !error.empty())
+                       "--isa-base: " + inQuotes(*a.isaBase) + " is not a hexadecimal base 0h-FFFh, as 300h"};
+    if (a.host) {
+        if (std::string error = checkHost(*a.host); !error.empty())
             return Failure{kExitUsage, "--host: " + error};
     }
 
@@ -261,12 +263,11 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     endpoint.type = type.value_or(data.interfaceType);
     const std::string source = type ? std::string("from --interface") : "from " + shownPath(used);
     const std::string typeName(interfaceName(endpoint.type));
-    const auto appliesTo = [&](const std::string &text, const char *option, bool applies, const char *which) {
-        return !text.empty() && !applies
-                   ? std::optional<Failure>(Failure{kExitUsage, std::string(option) + " applies to " + which +
-                                                                    " only, and the interface is " + typeName + " (" +
-                                                                    source + ")"})
-                   : std::nullopt;
+    const auto appliesTo = [&](const Arguments::Given &text, const char *option, bool applies, const char *which) {
+        return text && !applies ? std::optional<Failure>(Failure{
+                                      kExitUsage, std::string(option) + " applies to " + which +
+                                                      " only, and the interface is " + typeName + " (" + source + ")"})
+                                : std::nullopt;
     };
     const bool udp = usesUdp(endpoint.type);
     for (const auto &check : {appliesTo(a.host, "--host", udp, "the lan and kx interfaces"),
@@ -289,8 +290,8 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     if (udp) {
         const kx::UdpParameters &settings = kx::udpParameters(data, endpoint.type);
         const std::string section = "[" + std::string(kx::kInterfaceTypes[endpoint.type].section) + "] ";
-        endpoint.host = a.host.empty() ? settings.ip : a.host;
-        if (a.host.empty()) {
+        endpoint.host = a.host.value_or(settings.ip);
+        if (!a.host) {
             if (std::string error = checkHost(endpoint.host); !error.empty())
                 return Failure{kExitFile, settingsProblem + section + "IP adresa: " + error};
         }
@@ -309,12 +310,12 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
 std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
 {
     std::string error;
-    const auto text = readFile(a.targets, error);
+    const auto text = readFile(*a.targets, error);
     if (!text)
         return Failure{kExitFile, "targets file " + error};
     const TargetList list = parseTargets(*text);
     const std::string where =
-        "targets file " + (a.targets == "-" ? std::string("(standard input)") : shownPath(a.targets));
+        "targets file " + (a.targets == "-" ? std::string("(standard input)") : shownPath(*a.targets));
     if (!list.error.empty())
         return Failure{kExitUsage, where + ", " + list.error};
     if (list.targets.empty())
@@ -368,15 +369,15 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             if (std::string error = parseAssignment(word, plan.fields); !error.empty())
                 return Failure{kExitUsage, "set: " + error};
         }
-        if (plan.fields.empty() && a.targets.empty())
+        if (plan.fields.empty() && !a.targets)
             return Failure{kExitUsage, "set: nothing to set; give FIELD=VALUE (fields: " + fieldNames() + ")"};
         break;
     case Command::Backup:
         if (a.file.empty())
             return Failure{kExitUsage, "backup: name the file, or - for standard output"};
-        if (!a.targets.empty() && a.file == "-")
+        if (a.targets && a.file == "-")
             return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
-        if (a.file != "-" && a.targets.empty()) {
+        if (a.file != "-" && !a.targets) {
             std::error_code code;
             const fs::path parent = fs::absolute(a.file, code).parent_path();
             if (fs::is_directory(a.file, code))
@@ -384,7 +385,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             if (!fs::is_directory(parent, code))
                 return Failure{kExitFile, "backup: folder " + shownPath(parent.string()) + " does not exist"};
         }
-        if (!a.targets.empty()) {
+        if (a.targets) {
             std::error_code code;
             if (fs::exists(a.file, code) && !fs::is_directory(a.file, code))
                 return Failure{kExitFile, "backup with --targets: " + shownPath(a.file) + " is a file, not a folder"};
@@ -392,6 +393,8 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         plan.file = a.file;
         break;
     case Command::Restore: {
+        if (a.file == "-" && a.targets == "-")
+            return Failure{kExitUsage, "restore: the backup and the targets cannot both come from standard input"};
         std::string error;
         const auto text = readFile(a.file, error);
         if (!text)
@@ -436,7 +439,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         break;
     }
     const bool scan = plan.command == Command::ScanAddresses || plan.command == Command::ScanHosts;
-    if (scan && !a.targets.empty())
+    if (scan && a.targets)
         return Failure{kExitUsage, "the scans take no --targets"};
     return std::nullopt;
 }
@@ -485,13 +488,17 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
 
     const std::string connection = "Connection (default: the settings file W_kx4860.ini beside the program, read "
                                    "only; each option overrides it)";
-    const auto option = [&](const char *names, std::string &to, const char *type, const char *text,
+    // Each option's text, and whether it was given at all: "--port ''" is
+    // a value to refuse, not a port left out.
+    std::list<std::pair<std::string, Arguments::Given *>> texts;
+    std::vector<std::pair<CLI::Option *, std::pair<std::string, Arguments::Given *> *>> given;
+    const auto option = [&](const char *names, Arguments::Given &to, const char *type, const char *text,
                             const std::string &group) {
+        texts.push_back({std::string(), &to});
         // A later one wins, so that a script can override what an alias gave.
-        return app.add_option(names, to, text)
-            ->type_name(type)
-            ->group(group)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        CLI::Option *added = app.add_option(names, texts.back().first, text);
+        given.push_back({added, &texts.back()});
+        return added->type_name(type)->group(group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     };
     option("--settings", a.settings, "FILE", "read this settings file instead of W_kx4860.ini beside the program",
            connection);
@@ -604,6 +611,10 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         err << "Run kx4860 --help for the commands and options.\n";
         return {std::nullopt, kExitUsage};
     }
+    for (const auto &[added, text] : given) {
+        if (added->count() > 0)
+            *text->second = text->first;
+    }
     return {a, kExitOk};
 }
 
@@ -614,11 +625,11 @@ Resolution resolve(const Arguments &a, const fs::path &defaultSettings)
     plan.json = a.json;
     if (auto failure = connectionFrom(a, defaultSettings, plan.connection))
         return failed(failure->code, failure->text);
-    plan.pauseMs = a.pause.empty() ? 1 : *numberIn(a.pause, 0, kMaxPause);
-    plan.jobs = a.jobs.empty() ? 32 : *numberIn(a.jobs, 1, kMaxJobs);
+    plan.pauseMs = a.pause ? *numberIn(*a.pause, 0, kMaxPause) : 1;
+    plan.jobs = a.jobs ? *numberIn(*a.jobs, 1, kMaxJobs) : 32;
     if (auto failure = commandFrom(a, plan))
         return failed(failure->code, failure->text);
-    if (!a.targets.empty()) {
+    if (a.targets) {
         if (auto failure = targetsFrom(a, plan))
             return failed(failure->code, failure->text);
     }

@@ -23,9 +23,11 @@ inline constexpr int kExitFile = 3;   // a settings or file error
 
 enum class Command { Identify, Get, Set, Restart, Backup, Restore, ScanAddresses, ScanHosts };
 
-// The arguments as typed; an option not given is empty.
+// The arguments as typed; an option not given is none (and one given empty
+// is an empty text).
 struct Arguments {
-    std::string settings, interface, host, port, timeout, comPort, isaBase, address, baud, pause, jobs, targets;
+    using Given = std::optional<std::string>;
+    Given settings, interface, host, port, timeout, comPort, isaBase, address, baud, pause, jobs, targets;
     bool json = false;
     Command command = Command::Identify;
     std::vector<std::string> words; // get: fields; set: FIELD=VALUE; restore: FIELD=VALUE after the file
