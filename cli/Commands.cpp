@@ -157,21 +157,28 @@ void failWrite(Report &report, uint8_t type, const WriteFailure &failure, const 
 }
 
 // How to reach the module once it has restarted, after registers that
-// change it were written. `module` holds what it now has in them.
-void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t> &written,
-             const kx::TKonfigurace &module)
+// change it were written. `planned` are the registers that were to be
+// written, `values` what they were to hold.
+void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t> &planned,
+             const std::vector<uint8_t> &written, const kx::TKonfigurace &values)
 {
+    const auto has = [](const std::vector<uint8_t> &list, uint8_t r) {
+        return std::find(list.begin(), list.end(), r) != list.end();
+    };
+    enum class Written { None, Part, All };
     const auto wrote = [&](Field field) {
-        const auto registers = fieldRegisters(field);
-        size_t count = 0;
-        for (const uint8_t r : registers)
-            count += size_t(std::count(written.begin(), written.end(), r));
-        return count == 0 ? 0 : count == registers.size() ? 2 : 1; // none, all, a part
+        bool any = false;
+        bool missing = false;
+        for (const uint8_t r : fieldRegisters(field)) {
+            any = any || has(written, r);
+            missing = missing || (has(planned, r) && !has(written, r));
+        }
+        return !any ? Written::None : missing ? Written::Part : Written::All;
     };
     const std::array<Field, 4> changing = {Field::Ip, Field::UdpPort, Field::Address, Field::Baud};
     std::vector<std::string> changed;
     for (const Field field : changing) {
-        if (wrote(field) != 0)
+        if (wrote(field) != Written::None)
             changed.emplace_back(fieldName(field));
     }
     if (changed.empty())
@@ -183,19 +190,18 @@ void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t
     bool partly = false;
     const bool udp = usesUdp(endpoint.type);
     for (const Field field : changing) {
-        const int how = wrote(field);
-        if (how == 1)
-            partly = true;
-        if (how != 2)
+        const Written how = wrote(field);
+        partly = partly || how == Written::Part;
+        if (how != Written::All)
             continue;
         if (field == Field::Ip && udp)
-            next.host = valueText(Field::Ip, module);
+            next.host = valueText(Field::Ip, values);
         else if (field == Field::UdpPort && udp)
-            next.port = module.udpPort;
+            next.port = values.udpPort;
         else if (field == Field::Address)
-            next.address = module.address;
+            next.address = values.address;
         else if (field == Field::Baud)
-            next.baudIndex = module.baudIndex;
+            next.baudIndex = values.baudIndex;
     }
     report.lines.push_back("The module takes the new " + names + " when it restarts:");
     report.lines.push_back("  kx4860 " + endpointOptions(endpoint) + " restart");
@@ -279,7 +285,8 @@ void runGet(Report &report, const Session &session, const kx::Connection &c, con
 void runSet(Report &report, const Session &session, const kx::Connection &c, const FieldValues &fields, Tally &tally)
 {
     std::vector<uint8_t> written;
-    const auto failure = writeRegisters(session, c, writeOrder(fields), fields.values, written, tally);
+    const std::vector<uint8_t> planned = writeOrder(fields);
+    const auto failure = writeRegisters(session, c, planned, fields.values, written, tally);
     Json done = Json::object();
     for (const Field field : kFields) {
         const auto registers = fieldRegisters(field);
@@ -294,7 +301,7 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
     report.json["written"] = done;
     if (failure)
         failWrite(report, c.type, *failure, fields.values, written);
-    addNext(report, session.endpoint(), written, fields.values);
+    addNext(report, session.endpoint(), planned, written, fields.values);
 }
 
 void runRestart(Report &report, const Session &session, const kx::Connection &c)
@@ -395,7 +402,7 @@ void runRestore(Report &report, const Plan &plan, const Session &session, const 
     report.json["written"] = written;
     if (failure)
         failWrite(report, c.type, *failure, wanted.values, written);
-    addNext(report, session.endpoint(), written, now);
+    addNext(report, session.endpoint(), registers, written, wanted.values);
 }
 
 // What one address or host of a scan came to.

@@ -51,8 +51,8 @@ Targets file (--targets FILE, "-" for standard input): one module a line,
   HOST[:PORT][/ADDRESS] [FIELD=VALUE ...]
   A part left out comes from the connection options; "/5" is address 5 on
   the connection's host. '#' starts a comment. The fields of a line override
-  those of set's command line and of restore's backup for that module. The
-  output of scan-hosts is a targets file.
+  those of set's command line and of restore's backup for that module; the
+  other commands pass them over. The output of scan-hosts is a targets file.
 
 Exit codes:
   0  success
@@ -336,10 +336,11 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
             job.endpoint.port = *target.port;
         if (target.address)
             job.endpoint.address = uint8_t(*target.address);
-        if (!target.fields.empty() && !takesFields)
-            return Failure{kExitUsage, line + "FIELD=VALUE applies to set and restore only"};
+        // Other commands leave a line's fields alone, so that the file that
+        // commissioned the modules also serves to read them.
         job.fields = plan.fields;
-        job.fields.merge(target.fields);
+        if (takesFields)
+            job.fields.merge(target.fields);
         if (plan.command == Command::Set && job.fields.empty())
             return Failure{kExitUsage, line + "nothing to set: give FIELD=VALUE on the line or after set"};
         const std::string label = endpointLabel(job.endpoint);
@@ -395,17 +396,18 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
     case Command::Restore: {
         if (a.file == "-" && a.targets == "-")
             return Failure{kExitUsage, "restore: the backup and the targets cannot both come from standard input"};
+        // What was typed first, then the file.
+        FieldValues overrides;
+        for (const std::string &word : a.words) {
+            if (std::string problem = parseAssignment(word, overrides); !problem.empty())
+                return Failure{kExitUsage, "restore: " + problem};
+        }
         std::string error;
         const auto text = readFile(a.file, error);
         if (!text)
             return Failure{kExitFile, "restore: backup " + error};
         if (std::string problem = parseBackup(*text, plan.backup); !problem.empty())
             return Failure{kExitFile, "restore: " + shownPath(a.file) + " is no usable backup: " + problem};
-        FieldValues overrides;
-        for (const std::string &word : a.words) {
-            if (std::string problem = parseAssignment(word, overrides); !problem.empty())
-                return Failure{kExitUsage, "restore: " + problem};
-        }
         plan.fields = plan.backup.fields;
         plan.fields.merge(overrides);
         plan.file = a.file;

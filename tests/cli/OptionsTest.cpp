@@ -286,7 +286,6 @@ TEST_F(Resolving, TargetsFileProblems)
         const char *error;
     } cases[] = {
         {"127.0.0.3\n127.0.0.3:5000/1\n", {"get"}, "line 2: module 127.0.0.3:5000/1 is named twice"},
-        {"127.0.0.3 ip=10.0.0.1\n", {"get"}, "line 1: FIELD=VALUE applies to set and restore only"},
         {"127.0.0.3\n", {"set"}, "line 1: nothing to set"},
         {"# none\n", {"get"}, "names no module"},
         {"127.0.0.3:x\n", {"get"}, "line 1: UDP port \"x\""},
@@ -299,6 +298,14 @@ TEST_F(Resolving, TargetsFileProblems)
     const Resolution missing = resolveArgs({"--targets", (folder / "none.txt").string(), "get"});
     EXPECT_EQ(missing.exitCode, kExitFile);
     EXPECT_NE(missing.error.find("no such file"), std::string::npos) << missing.error;
+
+    writeFile(folder / "t.txt", "127.0.0.3 ip=10.0.0.1\n");
+    const Resolution get = resolveArgs({"--targets", (folder / "t.txt").string(), "get", "address"});
+    ASSERT_TRUE(get.plan) << "a line's fields are passed over by get";
+    EXPECT_FALSE(get.plan->targets[0].fields.contains(Field::Ip));
+    EXPECT_TRUE(get.plan->targets[0].fields.contains(Field::Address));
+    writeFile(folder / "t.txt", "127.0.0.3 ip=10.0.0\n");
+    EXPECT_EQ(resolveArgs({"--targets", (folder / "t.txt").string(), "get"}).exitCode, kExitUsage) << "but checked";
 
     writeFile(folder / "t.txt", "127.0.0.3\n");
     const Resolution usb = resolveArgs({"--interface", "usb", "--targets", (folder / "t.txt").string(), "get"});
