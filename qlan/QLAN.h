@@ -9,10 +9,12 @@
  * access error, 14 wrong init parameters; 2, 3, 4, 6, 7 and 8 belong to
  * other libraries of the same contract.
  *
- * All calls come from one thread. While QLAN_Send waits it processes that
- * thread's pending Qt events, if the host has a Qt application; from an
- * event handled then the host must not call QLAN_Send, QLAN_SetConfig or
- * QLAN_Done for the same instance. */
+ * The calls for one instance come from one thread at a time; distinct
+ * instances may be used from distinct threads at once (they share no
+ * mutable state). While QLAN_Send waits on the Qt application's thread it
+ * processes that thread's pending Qt events; from an event handled then the
+ * host must not call QLAN_Send, QLAN_SetConfig or QLAN_Done for the same
+ * instance. */
 #ifndef QLAN_H
 #define QLAN_H
 
