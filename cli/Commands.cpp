@@ -484,8 +484,10 @@ int scanAddresses(const Plan &plan, Console &console)
     const size_t count = size_t(range.last - range.first + 1);
     std::vector<Probe> probes(count);
     std::atomic<size_t> finished{0};
-    const std::string what = "scanning addresses " + std::to_string(range.first) + "-" + std::to_string(range.last);
-    console.progress(0, what);
+    std::atomic<size_t> found{0};
+    const std::string rangeText = std::to_string(range.first) + "-" + std::to_string(range.last);
+    const auto what = [&] { return "scanning addresses " + rangeText + ": " + std::to_string(found) + " found"; };
+    console.progress(0, what());
     runJobs(count, effectiveJobs(plan, count), [&] {
         // One instance a worker, asking address after address.
         auto session = std::make_shared<Session>(plan.connection, plan.pauseMs);
@@ -495,7 +497,9 @@ int scanAddresses(const Plan &plan, Console &console)
                 session->pause();
             *first = false;
             probes[i] = probe(*session, uint8_t(range.first + int(i)));
-            console.progress(int(++finished * 100 / count), what);
+            if (probes[i].kind == Probe::Kind::Found)
+                ++found;
+            console.progress(int(++finished * 100 / count), what());
         });
     });
     return finishScan(
@@ -515,19 +519,23 @@ int scanHosts(const Plan &plan, Console &console)
     const size_t count = size_t(range.count());
     std::vector<Probe> probes(count);
     std::atomic<size_t> finished{0};
-    const std::string what = "scanning " + dottedAddress(range.first) + "-" + dottedAddress(range.last);
+    std::atomic<size_t> found{0};
+    const std::string rangeText = dottedAddress(range.first) + "-" + dottedAddress(range.last);
+    const auto what = [&] { return "scanning " + rangeText + ": " + std::to_string(found) + " found"; };
     const auto endpointOf = [&](size_t i) {
         Endpoint e = plan.connection;
         e.host = dottedAddress(range.first + uint32_t(i));
         return e;
     };
-    console.progress(0, what);
+    console.progress(0, what());
     runJobs(count, effectiveJobs(plan, count), [&] {
         return Job([&](size_t i) {
             // The host is part of the instance: one for each.
             const Session session(endpointOf(i), plan.pauseMs);
             probes[i] = probe(session, plan.connection.address);
-            console.progress(int(++finished * 100 / count), what);
+            if (probes[i].kind == Probe::Kind::Found)
+                ++found;
+            console.progress(int(++finished * 100 / count), what());
         });
     });
     return finishScan(

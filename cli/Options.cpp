@@ -526,6 +526,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
            "run the command against every module of FILE (see below); - reads standard input", run);
 
     app.set_help_flag("-h,--help", "print this help and exit")->group(run);
+    app.set_version_flag("--version", std::string("kx4860 ") + KX_VERSION, "print the version and exit")->group(run);
 
     const auto command = [&](const char *name, Command which, const char *text) {
         CLI::App *sub = app.add_subcommand(name, text);
@@ -591,6 +592,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
+        app.exit(e, out, err);
+        return {std::nullopt, kExitOk};
+    } catch (const CLI::CallForVersion &e) {
         app.exit(e, out, err);
         return {std::nullopt, kExitOk};
     } catch (const CLI::CallForAllHelp &e) {

@@ -78,6 +78,9 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheSettingsFile)
                              "Exit codes"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_EQ(help.err, "");
+    const Parsed version = parse({"--version"});
+    EXPECT_EQ(version.result.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("kx4860 1.")) << version.out;
 
     const std::pair<const char *, const char *> commands[] = {{"get", "FIELD"},
                                                               {"set", "FIELD=VALUE"},

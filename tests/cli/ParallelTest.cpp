@@ -30,7 +30,8 @@ TEST(ToolParallel, TargetsOnManyWorkers)
         sims.push_back(std::make_unique<Simulator>("127.0.0." + std::to_string(2 + i),
                                                    std::vector<std::string>{"--set", "3=" + std::to_string(10 + i)}));
         ASSERT_TRUE(sims.back()->running());
-        targets += sims.back()->host() + ":" + sims.back()->portText() + "/1 udp-timeout=" + std::to_string(20 + i) + "\n";
+        targets +=
+            sims.back()->host() + ":" + sims.back()->portText() + "/1 udp-timeout=" + std::to_string(20 + i) + "\n";
     }
     const std::vector<std::string> args = {"--interface", "lan", "--timeout", "1000", "-j", "6", "--targets", "-"};
     const ToolRun set = runTool(args + std::vector<std::string>{"set"}, targets);

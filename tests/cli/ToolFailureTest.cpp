@@ -278,11 +278,15 @@ ToolRun runOnTerminal(const std::vector<std::string> &args)
                 (i == 0 ? outOpen : terminalOpen) = false;
         }
     }
+    // Its output has ended; its exit follows, within the same bound.
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::poll(nullptr, 0, 10);
+    if (ended == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
+    } else if (ended == pid && WIFEXITED(status)) {
         run.code = WEXITSTATUS(status);
     }
     ::close(out[0]);
