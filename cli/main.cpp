@@ -25,19 +25,25 @@ void onInterrupt(int)
 
 int main(int argc, char **argv)
 {
-    const cli::ParsedArguments parsed = cli::parseArguments(argc, argv, std::cout, std::cerr);
-    if (!parsed.arguments)
-        return parsed.exitCode;
-    const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsPath());
-    if (!resolution.plan) {
-        std::fprintf(stderr, "kx4860: %s\n", resolution.error.c_str());
-        if (resolution.exitCode == cli::kExitUsage)
-            std::fputs("Nothing was sent. Run kx4860 --help for the commands and options.\n", stderr);
-        return resolution.exitCode;
+    try {
+        const cli::ParsedArguments parsed = cli::parseArguments(argc, argv, std::cout, std::cerr);
+        if (!parsed.arguments)
+            return parsed.exitCode;
+        const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsPath());
+        if (!resolution.plan) {
+            std::fprintf(stderr, "kx4860: %s\n", resolution.error.c_str());
+            if (resolution.exitCode == cli::kExitUsage)
+                std::fputs("Nothing was sent. Run kx4860 --help for the commands and options.\n", stderr);
+            return resolution.exitCode;
+        }
+        const bool progress = !resolution.plan->json && ::isatty(STDERR_FILENO);
+        if (progress)
+            std::signal(SIGINT, onInterrupt);
+        cli::Console console(stdout, stderr, progress);
+        return cli::run(*resolution.plan, console);
+    } catch (const std::exception &error) {
+        // Nothing is meant to come here; a message still beats an abort.
+        std::fprintf(stderr, "kx4860: %s\n", error.what());
+        return cli::kExitFailed;
     }
-    const bool progress = !resolution.plan->json && ::isatty(STDERR_FILENO);
-    if (progress)
-        std::signal(SIGINT, onInterrupt);
-    cli::Console console(stdout, stderr, progress);
-    return cli::run(*resolution.plan, console);
 }
