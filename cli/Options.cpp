@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 #include <list>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -307,6 +308,40 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     return std::nullopt;
 }
 
+// Writes that would leave two modules with one IP address, or two modules
+// of one line (a host and port, or the bus of the other interfaces) at one
+// bus address: refused before anything is sent.
+std::optional<Failure> clashes(const Plan &plan, const std::string &where)
+{
+    std::map<std::string, int> ips;
+    std::map<std::string, int> addresses;
+    for (const TargetJob &job : plan.targets) {
+        const auto clash = [&](std::map<std::string, int> &seen, const std::string &key, const std::string &what,
+                               const std::string &remedy) -> std::optional<Failure> {
+            const auto [it, fresh] = seen.emplace(key, job.line);
+            if (fresh)
+                return std::nullopt;
+            return Failure{kExitUsage, where + ", lines " + std::to_string(it->second) + " and " +
+                                           std::to_string(job.line) + " would leave two modules " + what + "; " +
+                                           remedy};
+        };
+        if (job.fields.contains(Field::Ip)) {
+            const std::string ip = valueText(Field::Ip, job.fields.values);
+            if (auto failure = clash(ips, ip, "with the ip " + ip, "give each line its own ip="))
+                return failure;
+        }
+        const int address = job.fields.contains(Field::Address) ? job.fields.values.address : job.endpoint.address;
+        const std::string line = usesUdp(job.endpoint.type)
+                                     ? "at " + job.endpoint.host + ":" + std::to_string(job.endpoint.port)
+                                     : "on the " + std::string(interfaceName(job.endpoint.type)) + " line";
+        if (auto failure =
+                clash(addresses, line + "/" + std::to_string(address),
+                      "at address " + std::to_string(address) + " " + line, "give each line its own address="))
+            return failure;
+    }
+    return std::nullopt;
+}
+
 std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
 {
     std::string error;
@@ -339,8 +374,17 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
         // Other commands leave a line's fields alone, so that the file that
         // commissioned the modules also serves to read them.
         job.fields = plan.fields;
-        if (takesFields)
+        if (takesFields) {
+            // One backup for many modules: each keeps its own bus address
+            // unless an address is typed for it.
+            if (plan.command == Command::Restore && job.fields.contains(Field::Address) &&
+                !plan.typed.contains(Field::Address)) {
+                kx::TKonfigurace own = job.fields.values;
+                own.address = job.endpoint.address;
+                job.fields.take(Field::Address, own);
+            }
             job.fields.merge(target.fields);
+        }
         if (plan.command == Command::Set && job.fields.empty())
             return Failure{kExitUsage, line + "nothing to set: give FIELD=VALUE on the line or after set"};
         const std::string label = endpointLabel(job.endpoint);
@@ -349,6 +393,8 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
         plan.targets.push_back(std::move(job));
     }
     plan.withTargets = true;
+    if (takesFields)
+        return clashes(plan, where);
     return std::nullopt;
 }
 
@@ -410,6 +456,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             return Failure{kExitFile, "restore: " + shownPath(a.file) + " is no usable backup: " + problem};
         plan.fields = plan.backup.fields;
         plan.fields.merge(overrides);
+        plan.typed = overrides;
         plan.file = a.file;
         plan.dryRun = a.dryRun;
         plan.force = a.force;
@@ -570,9 +617,12 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         ->type_name("FIELD=VALUE");
     restore->add_flag("--dry-run", a.dryRun, "print what differs (\"field old -> new\") and write nothing");
     restore->add_flag("--force", a.force, "restore a backup of another module type too");
-    restore->footer(std::string("A backup of another module type is refused unless --force. With --targets the fields\n"
-                                "of each line replace the backup's for that module: one backup commissions many.\n\n") +
-                    kCommandFooter);
+    restore->footer(
+        std::string("A backup of another module type is refused unless --force. With --targets the fields\n"
+                    "of each line replace the backup's for that module: one backup commissions many.\n"
+                    "Each module then keeps its own bus address unless address= is given; a run that would\n"
+                    "leave two modules with one ip, or two at one address on one line, is refused.\n\n") +
+        kCommandFooter);
     CLI::App *scanAddresses = command("scan-addresses", Command::ScanAddresses,
                                       "bus addresses that answer the identification; one module a line");
     scanAddresses->add_option("RANGE", a.range, "FROM-TO or one address, e.g. 0-31 (default 0-255)")->type_name("");

@@ -85,6 +85,7 @@ struct Plan {
     bool dryRun = false; // restore
     bool force = false;  // restore
     Backup backup;       // restore
+    FieldValues typed;   // restore: the values typed after the backup's name
     AddressRange addresses;
     HostRange hosts;
     bool withTargets = false;

@@ -340,6 +340,43 @@ TEST_F(Resolving, RestoreReadsItsBackupFirst)
     EXPECT_EQ(r.plan->backup.typeName, "KX-4860 ");
 }
 
+TEST_F(Resolving, OneBackupForManyKeepsEachAddressAndRefusesClashes)
+{
+    writeFile(folder / "b.json", R"({"format": 1, "time": "t", "type": "KX-4860 ", "version": "2.01", "address": 1,
+                                    "baud": 9600, "ip": "10.0.0.1", "mask": "255.0.0.0", "gateway": "10.0.0.254",
+                                    "udp-port": 5000, "udp-timeout": 10})");
+    const std::string backup = (folder / "b.json").string();
+    const auto withTargets = [&](const std::string &text, std::vector<std::string> args) {
+        writeFile(folder / "t.txt", text);
+        args.insert(args.begin(), {"--interface", "usb", "--targets", (folder / "t.txt").string()});
+        return resolveArgs(args);
+    };
+    const Resolution each = withTargets("/1 ip=10.0.0.11\n/2 ip=10.0.0.12\n/3 ip=10.0.0.13\n", {"restore", backup});
+    ASSERT_TRUE(each.plan) << each.error;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(each.plan->targets[i].fields.values.address, i + 1) << "its own, not the backup's 1";
+        EXPECT_EQ(each.plan->targets[i].fields.values.ip[3], 11 + i);
+    }
+    const Resolution moved = withTargets("/1 ip=10.0.0.11\n/2 ip=10.0.0.12 address=7\n", {"restore", backup});
+    ASSERT_TRUE(moved.plan) << moved.error;
+    EXPECT_EQ(moved.plan->targets[1].fields.values.address, 7);
+
+    const std::pair<Resolution, std::string> refused[] = {
+        {withTargets("/1 ip=10.0.0.11\n/2\n/3\n", {"restore", backup}),
+         "lines 2 and 3 would leave two modules with the ip 10.0.0.1; give each line its own ip="},
+        {withTargets("/1 ip=10.0.0.11\n/2 ip=10.0.0.12\n", {"restore", backup, "address=4"}),
+         "lines 1 and 2 would leave two modules at address 4 on the usb line; give each line its own address="},
+        {withTargets("/1\n/2 address=1\n", {"set", "udp-timeout=9"}),
+         "lines 1 and 2 would leave two modules at address 1 on the usb line"},
+        {withTargets("/1\n/2\n", {"set", "ip=10.0.0.9"}), "lines 1 and 2 would leave two modules with the ip"},
+    };
+    for (const auto &[r, error] : refused) {
+        EXPECT_EQ(r.exitCode, kExitUsage);
+        EXPECT_NE(r.error.find(error), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(withTargets("/1\n/2\n", {"set", "udp-timeout=9"}).plan) << "the same time-out for all is fine";
+}
+
 TEST(Endpoints, LabelsOptionsAndInitBlocks)
 {
     Endpoint lan;
