@@ -88,6 +88,45 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+// A command run by this process's own copy of the tool, its output thrown
+// away; the library is bound once before any time is taken.
+class InProcess {
+public:
+    explicit InProcess(const std::vector<std::string> &args)
+        : nowhere_(std::fopen("/dev/null", "w"))
+    {
+        std::vector<const char *> argv = {"kx4860"};
+        for (const std::string &arg : args)
+            argv.push_back(arg.c_str());
+        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), std::cout, std::cerr);
+        cli::Resolution resolution;
+        if (parsed.arguments)
+            resolution = cli::resolve(*parsed.arguments, kx::settingsPath());
+        if (!resolution.plan || !nowhere_)
+            throw std::runtime_error("arguments refused: " + resolution.error);
+        plan_ = std::move(*resolution.plan);
+        console_ = std::make_unique<cli::Console>(nowhere_, stderr, false);
+        time();
+    }
+    ~InProcess()
+    {
+        console_.reset();
+        std::fclose(nowhere_);
+    }
+    double time()
+    {
+        const auto start = Clock::now();
+        if (cli::run(plan_, *console_) != 0)
+            throw std::runtime_error("a run in this process failed");
+        return millisecondsSince(start);
+    }
+
+private:
+    std::FILE *nowhere_;
+    cli::Plan plan_;
+    std::unique_ptr<cli::Console> console_;
+};
+
 void scanAddresses(int runs)
 {
     Module module("127.0.0.1");
@@ -115,16 +154,24 @@ void getOverTargets(int runs)
     const auto file = std::filesystem::temp_directory_path() / ("kx4860-bench-" + std::to_string(::getpid()));
     std::ofstream(file) << targets;
     const auto base = kNoSettings + std::vector<std::string>{"--interface", "lan", "--targets", file.string()};
-    std::vector<double> one, eight;
+    std::vector<double> one, eight, oneHere, eightHere;
+    InProcess oneRun(base + std::vector<std::string>{"-j", "1", "get"});
+    InProcess eightRun(base + std::vector<std::string>{"-j", "8", "get"});
     for (int i = 0; i < runs; ++i) {
         eight.push_back(timeTool(base + std::vector<std::string>{"-j", "8", "get"}, 16 * 7));
         one.push_back(timeTool(base + std::vector<std::string>{"-j", "1", "get"}, 16 * 7));
+        eightHere.push_back(eightRun.time());
+        oneHere.push_back(oneRun.time());
     }
     std::filesystem::remove(file);
     const double a = median(one), b = median(eight);
     std::printf("get over 16 modules with --targets:                --jobs 1 %8.1f ms   --jobs 8     %6.1f ms   "
                 "%5.1f times faster (at least 5)\n",
                 a, b, a / b);
+    const double c = median(oneHere), d = median(eightHere);
+    std::printf("  the same in this process:                        --jobs 1 %8.1f ms   --jobs 8     %6.1f ms   "
+                "%5.1f times faster\n",
+                c, d, c / d);
 }
 
 // The backup's transactions as bare UDP round trips over a plain socket,
@@ -164,28 +211,13 @@ void backup(int runs)
 {
     Module module("127.0.0.1");
     const auto args = lan(module.server, "127.0.0.1") + std::vector<std::string>{"backup", "-"};
-    // The same command in this process, its output thrown away.
-    std::vector<const char *> argv = {"kx4860"};
-    for (const std::string &arg : args)
-        argv.push_back(arg.c_str());
-    std::FILE *nowhere = std::fopen("/dev/null", "w");
-    const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), std::cout, std::cerr);
-    const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsPath());
-    if (!resolution.plan || !nowhere)
-        throw std::runtime_error("backup arguments refused: " + resolution.error);
-    cli::Console console(nowhere, stderr, false);
-    cli::run(*resolution.plan, console); // the library loaded once before the clock runs
-
+    InProcess here(args);
     std::vector<double> floor, inProcess, asProcess;
     for (int i = 0; i < runs * 5; ++i) {
         floor.push_back(backupFloor(module.server));
-        const auto start = Clock::now();
-        if (cli::run(*resolution.plan, console) != 0)
-            throw std::runtime_error("backup in this process failed");
-        inProcess.push_back(millisecondsSince(start));
+        inProcess.push_back(here.time());
         asProcess.push_back(timeTool(args, 13));
     }
-    std::fclose(nowhere);
     const double f = median(floor), in = median(inProcess), as = median(asProcess);
     std::printf("backup of one module: floor %.1f ms (20 bare UDP round trips, 17 pauses of 1 ms, the driver's 10 ms "
                 "start)\n",
