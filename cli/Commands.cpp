@@ -753,6 +753,8 @@ int run(const Plan &plan, Console &console)
             return "backing up";
         case Command::Restore:
             return plan.dryRun ? "comparing" : "restoring";
+        case Command::Restart:
+            return "restarting";
         default:
             return "identifying";
         }
