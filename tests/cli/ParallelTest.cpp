@@ -50,10 +50,9 @@ TEST(ToolParallel, TargetsOnManyWorkers)
 
 TEST(ToolParallel, ScanHostsOnManyWorkers)
 {
-    Simulator first("127.0.0.3", {"--address", "9"});
-    ASSERT_TRUE(first.running());
-    Simulator second("127.0.0.7", {"--address", "9"}, first.port());
-    ASSERT_TRUE(second.running());
+    const auto sims = modulesOnOnePort({{"127.0.0.3", {"--address", "9"}}, {"127.0.0.7", {"--address", "9"}}});
+    ASSERT_EQ(sims.size(), 2u);
+    const Simulator &first = *sims[0];
     const ToolRun run = runTool({"--interface", "lan", "--port", first.portText(), "-a", "9", "--timeout", "100", "-j",
                                  "12", "scan-hosts", "127.0.0.1-127.0.0.12"});
     EXPECT_EQ(run.code, 0) << run.err;

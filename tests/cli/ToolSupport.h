@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +106,26 @@ private:
     uint16_t port_ = 0;
     int markers_ = 0;
 };
+
+// Modules on several loopback addresses sharing one port, as scan-hosts
+// finds them: the first chooses the port, the others bind it too. Another
+// program may hold that port on one of the addresses, so a few tries.
+inline std::vector<std::unique_ptr<Simulator>>
+modulesOnOnePort(const std::vector<std::pair<std::string, std::vector<std::string>>> &modules)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<std::unique_ptr<Simulator>> started;
+        for (const auto &[host, extra] : modules) {
+            started.push_back(std::make_unique<Simulator>(host, extra, started.empty() ? 0 : started[0]->port()));
+            if (!started.back()->running())
+                break;
+        }
+        if (started.size() == modules.size() && started.back()->running())
+            return started;
+    }
+    ADD_FAILURE() << "no port free on all of the addresses";
+    return {};
+}
 
 struct ToolRun {
     std::optional<int> code; // none: it did not end in time, or a signal ended it

@@ -285,12 +285,12 @@ TEST(Tool, ScanHostsFindsTheModulesStartedAndNothingElse)
 {
     // Three modules at address 23 on one port of three addresses, and one at
     // another bus address, which must not count.
-    Simulator first("127.0.0.2", {"--address", "23"});
-    ASSERT_TRUE(first.running());
-    Simulator second("127.0.0.4", {"--address", "23"}, first.port());
-    Simulator third("127.0.0.5", {"--address", "23"}, first.port());
-    Simulator other("127.0.0.6", {"--address", "24"}, first.port());
-    ASSERT_TRUE(second.running() && third.running() && other.running());
+    const auto sims = modulesOnOnePort({{"127.0.0.2", {"--address", "23"}},
+                                        {"127.0.0.4", {"--address", "23"}},
+                                        {"127.0.0.5", {"--address", "23"}},
+                                        {"127.0.0.6", {"--address", "24"}}});
+    ASSERT_EQ(sims.size(), 4u);
+    const Simulator &first = *sims[0];
     const std::vector<std::string> options = {"--interface", "lan", "--port",    first.portText(),
                                               "-a",          "23",  "--timeout", "50"};
     const ToolRun plain = runTool(options + std::vector<std::string>{"scan-hosts", "127.0.0.1-127.0.0.8"});
