@@ -55,9 +55,9 @@ std::vector<std::string_view> words(std::string_view line)
 }
 
 // HOST[:PORT][/ADDRESS] into `target`; an empty text, or why not.
-std::string parseTargetSpec(std::string_view spec, Target &target)
+std::string parseTargetPlace(std::string_view text, Target &target)
 {
-    std::string_view rest = spec;
+    std::string_view rest = text;
     if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
         const std::string_view address = rest.substr(slash + 1);
         target.address = numberIn(address, 0, 255);
@@ -77,7 +77,7 @@ std::string parseTargetSpec(std::string_view spec, Target &target)
             return error;
         target.host = std::string(rest);
     } else if (!target.port && !target.address) {
-        return inQuotes(spec) + " names no host, port or address";
+        return inQuotes(text) + " names no host, port or address";
     }
     return {};
 }
@@ -126,7 +126,7 @@ TargetList parseTargets(std::string_view text)
             continue;
         Target target;
         target.line = number;
-        std::string error = parseTargetSpec(parts[0], target);
+        std::string error = parseTargetPlace(parts[0], target);
         for (size_t i = 1; i < parts.size() && error.empty(); ++i)
             error = parseAssignment(parts[i], target.fields);
         if (!error.empty()) {
