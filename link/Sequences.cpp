@@ -75,23 +75,70 @@ RegisterRead ReadRegister(const Connection &connection, uint8_t registerIndex, u
     return registerTransaction(connection, cmd::kReadRegister, registerIndex, v);
 }
 
-int32_t WriteRegister(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
-                      const Hooks &hooks)
+RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
+                               const Hooks &hooks)
 {
+    RegisterWrite outcome;
     const RegisterRead write = registerTransaction(connection, cmd::kWriteRegister, registerIndex, value);
-    if (write.status != 0)
-        return write.status;
+    if (write.status != 0) {
+        outcome.failed = SequenceResult::Failed::Transaction;
+        outcome.code = write.status;
+        return outcome;
+    }
     if (readBack.pauseBefore)
         call(hooks.pause);
     const RegisterRead read = ReadRegister(connection, registerIndex, readBack.carriesValue ? value : 0);
-    if (read.status != 0)
-        return read.status;
-    return read.value == value ? 0 : kReadBackDiffers;
+    if (read.status != 0) {
+        outcome.failed = SequenceResult::Failed::Transaction;
+        outcome.code = read.status;
+        return outcome;
+    }
+    outcome.readBack = read.value;
+    if (read.value != value) {
+        outcome.failed = SequenceResult::Failed::ReadBack;
+        outcome.code = kReadBackDiffers;
+    }
+    return outcome;
+}
+
+int32_t WriteRegister(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
+                      const Hooks &hooks)
+{
+    return WriteAndReadBack(connection, registerIndex, value, readBack, hooks).code;
 }
 
 std::string IdentificationText(const ConnectResult &result)
 {
     return kx4860::cp1250::toUtf8(result.typeName + " v." + result.version);
+}
+
+int32_t ConfigureLine(uint8_t type, KxHandle handle, uint8_t baudIndex)
+{
+    return DriverSetConfig(type, handle, uint32_t(BaudFromIndex(baudIndex)), uint32_t(ReplyTimeoutForBaud(baudIndex)),
+                           kRepetitions);
+}
+
+Identification Identify(const Connection &connection)
+{
+    Identification result;
+    std::string characters;
+    for (uint8_t subIndex = 0; subIndex < 3; ++subIndex) {
+        std::array<uint8_t, 5> bytes{};
+        uint8_t status = 0;
+        ModuleArray response{};
+        ModuleTransaction(connection.type, connection.handle, connection.address, cmd::kIdentify, subIndex, bytes,
+                          status, response);
+        if (status != 0) {
+            result.status = status;
+            result.subIndex = subIndex;
+            return result;
+        }
+        for (size_t i = 1; i < bytes.size(); ++i) // reply values 1 to 4
+            characters += char(bytes[i]);
+    }
+    result.typeName = characters.substr(0, 8);
+    result.version = characters.substr(8, 4);
+    return result;
 }
 
 ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
@@ -110,8 +157,7 @@ ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
         return result;
     }
 
-    const int32_t config = DriverSetConfig(request.type, handle, uint32_t(BaudFromIndex(request.baudIndex)),
-                                           uint32_t(ReplyTimeoutForBaud(request.baudIndex)), kRepetitions);
+    const int32_t config = ConfigureLine(request.type, handle, request.baudIndex);
     if (config != 0) {
         fail(SequenceResult::Failed::SetConfig, config);
         DriverDone(request.type, handle);
@@ -119,24 +165,16 @@ ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
         return result;
     }
 
-    std::string characters;
-    for (uint8_t subIndex = 0; subIndex < 3; ++subIndex) {
-        std::array<uint8_t, 5> bytes{};
-        uint8_t status = 0;
-        ModuleArray response{};
-        ModuleTransaction(request.type, handle, request.address, cmd::kIdentify, subIndex, bytes, status, response);
-        if (status != 0) {
-            fail(SequenceResult::Failed::Transaction, status);
-            DriverDone(request.type, handle);
-            result.handle = handle;
-            result.subIndex = subIndex;
-            return result;
-        }
-        for (size_t i = 1; i < bytes.size(); ++i) // reply values 1 to 4
-            characters += char(bytes[i]);
+    const Identification identification = Identify({request.type, handle, request.address});
+    if (!identification.ok()) {
+        fail(SequenceResult::Failed::Transaction, identification.status);
+        DriverDone(request.type, handle);
+        result.handle = handle;
+        result.subIndex = identification.subIndex;
+        return result;
     }
-    result.typeName = characters.substr(0, 8);
-    result.version = characters.substr(8, 4);
+    result.typeName = identification.typeName;
+    result.version = identification.version;
     result.handle = handle;
     return result;
 }

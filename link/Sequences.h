@@ -74,8 +74,23 @@ struct ReadBack {
 inline constexpr ReadBack kNetworkReadBack{true, false};
 inline constexpr ReadBack kAddressReadBack{false, true};
 
+// What a write and its read-back came to.
+struct RegisterWrite {
+    // Nothing, Transaction (the write's or the read-back's) or ReadBack.
+    SequenceResult::Failed failed = SequenceResult::Failed::Nothing;
+    // 0, the failed transaction's status, or kReadBackDiffers.
+    int32_t code = 0;
+    uint8_t readBack = 0; // the value read back, when it was read
+
+    bool ok() const { return failed == SequenceResult::Failed::Nothing; }
+};
+
 // Writes V into register R (command 103, data 0, R, R, V, V) and reads it
-// back. 0, the status of the failed transaction, or kReadBackDiffers.
+// back. A transaction's status 9 is not taken for a differing read-back.
+RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
+                               const Hooks &hooks);
+
+// The same as a code: 0, the status of the failed transaction, or kReadBackDiffers.
 int32_t WriteRegister(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
                       const Hooks &hooks);
 
@@ -101,8 +116,24 @@ struct ConnectResult : SequenceResult {
 // The module's identification text: type name, " v.", version; UTF-8.
 std::string IdentificationText(const ConnectResult &result);
 
-// DriverInit, DriverSetConfig with the rate and time-out setting of the
-// baud-rate index and 2 repetitions, then three identification requests.
+// DriverSetConfig with the rate and time-out setting of the baud-rate index
+// and 2 repetitions: the binding's or the library's code.
+int32_t ConfigureLine(uint8_t type, KxHandle handle, uint8_t baudIndex);
+
+struct Identification {
+    uint8_t status = 0;   // 0, or the failed request's result code
+    int subIndex = -1;    // of the failed request
+    std::string typeName; // 8 characters, Windows-1250, as the module sent them
+    std::string version;  // 4 characters
+
+    bool ok() const { return status == 0; }
+};
+
+// The three identification requests (command 200, sub-index 0 to 2) on an
+// open connection, without pauses between them.
+Identification Identify(const Connection &connection);
+
+// DriverInit, ConfigureLine, then Identify.
 // A failure after DriverInit closes the instance again with DriverDone.
 // `handle` is the handle variable DriverInit starts from (0 after a close).
 ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle);

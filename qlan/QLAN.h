@@ -10,7 +10,8 @@
  * other libraries of the same contract.
  *
  * A handle the library did not hand out, or has closed, gives 11, as a
- * null one does. All calls for an instance come from one thread. While
+ * null one does. The calls for one instance come from one thread at a
+ * time; distinct instances may be used from distinct threads at once. While
  * QLAN_Send waits it processes that thread's pending events: on Linux the
  * Qt events, if the host has a Qt application on that thread; on Windows
  * the window messages, if the thread owns a window (a WM_QUIT is left for

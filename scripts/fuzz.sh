@@ -11,7 +11,7 @@ cmake --build --preset fuzz
 scratch=$(mktemp -d)
 passed=0
 failed=0
-for target in reply sim_request settings settings_file text_codes str_to_int; do
+for target in reply sim_request settings settings_file text_codes str_to_int tool_input; do
   mkdir -p "$scratch/$target"
   corpus=tests/fuzz/corpus/${target%_file}
   echo "fuzzing $target for ${seconds}s"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything and runs every test: the suite
-# (windows on Qt's offscreen platform), the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for 60
-# seconds, the Windows builds' tests under wine, and last the Debian package
-# installed and used as a user would (scripts/test-package.sh, as root).
+# (windows on Qt's offscreen platform), the concurrency tests built with
+# ThreadSanitizer, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, each fuzz target for 60 seconds, the Windows
+# builds' tests under wine, and last the Debian package installed and used
+# as a user would (scripts/test-package.sh, as root).
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,11 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
 $quick && exit 0
+
+# Several QLAN instances on several threads: QLAN and those tests alone.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan

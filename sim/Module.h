@@ -66,6 +66,12 @@ public:
     void setRegister(int index, uint8_t value) { registers_.at(size_t(index)) = value; }
     // The address the module answers to; a new one takes effect at restart.
     uint8_t address() const { return address_; }
+    // Register 63 and the address it answers to, as after a restart.
+    void setAddress(uint8_t address)
+    {
+        registers_[reg::kAddress] = address;
+        address_ = address;
+    }
 
     Faults faults;
 

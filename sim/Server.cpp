@@ -203,4 +203,10 @@ void Server::setRegister(int index, uint8_t value)
     module_.setRegister(index, value);
 }
 
+void Server::setAddress(uint8_t address)
+{
+    std::lock_guard lock(mutex_);
+    module_.setAddress(address);
+}
+
 } // namespace sim

@@ -38,6 +38,7 @@ public:
     void setFaults(const Faults &faults);
     uint8_t registerValue(int index) const;
     void setRegister(int index, uint8_t value);
+    void setAddress(uint8_t address);
     // Datagrams received, and replies sent (strays not counted).
     uint64_t requests() const { return requests_; }
     uint64_t replies() const { return replies_; }

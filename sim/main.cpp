@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,10 +22,15 @@ void onSignal(int)
         server->wake();
 }
 
-const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [faults]\n"
+const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [registers] [faults]\n"
                       "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
                       "  --port PORT            UDP port, 0 for any free one (5000)\n"
                       "  --verbose              print each request and reply on one line\n"
+                      "registers at start:\n"
+                      "  --address N            the module's bus address, 0-255 (1): register 63 and\n"
+                      "                         the address it answers to\n"
+                      "  --set R=V              register R (0-255) holds V (0-255); may be repeated;\n"
+                      "                         --set 63=V changes the register, not the address\n"
                       "faults, for tests:\n"
                       "  --drop                 never reply\n"
                       "  --delay MS             reply MS milliseconds late\n"
@@ -51,6 +58,16 @@ int number(const char *text, long low, long high)
     return int(value);
 }
 
+// "R=V": a register and its value, each 0 to 255.
+std::pair<int, int> assignment(const char *text)
+{
+    const std::string pair = text;
+    const size_t equals = pair.find('=');
+    if (equals == std::string::npos)
+        throw std::invalid_argument(std::string("not R=V: ") + text);
+    return {number(pair.substr(0, equals).c_str(), 0, 255), number(pair.substr(equals + 1).c_str(), 0, 255)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,6 +75,8 @@ int main(int argc, char **argv)
     std::string bind = "127.0.0.1";
     uint16_t port = 5000;
     bool verbose = false;
+    int address = -1;
+    std::vector<std::pair<int, int>> registers;
     sim::Faults faults;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -73,6 +92,10 @@ int main(int argc, char **argv)
                 port = uint16_t(number(value(), 0, 65535));
             else if (arg == "--verbose")
                 verbose = true;
+            else if (arg == "--address")
+                address = number(value(), 0, 255);
+            else if (arg == "--set")
+                registers.push_back(assignment(value()));
             else if (arg == "--drop")
                 faults.drop = true;
             else if (arg == "--delay")
@@ -121,6 +144,10 @@ int main(int argc, char **argv)
         sim::Server server(bind, port);
         server.setVerbose(verbose);
         server.setFaults(faults);
+        if (address >= 0)
+            server.setAddress(uint8_t(address));
+        for (const auto &[index, value] : registers)
+            server.setRegister(index, uint8_t(value));
         running = &server;
         struct sigaction action {};
         action.sa_handler = onSignal;

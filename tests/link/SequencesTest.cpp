@@ -142,6 +142,46 @@ TEST_F(Sequences, RestartIsOneRequest)
     EXPECT_EQ(requests(), (Requests{{1, 101, 251, 0, 0, 0, 0, 0}}));
 }
 
+TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
+{
+    module->setAddress(9);
+    const Identification id = Identify({kUsb, connection.handle, 9});
+    EXPECT_TRUE(id.ok());
+    EXPECT_EQ(id.typeName, "KX-4860 ");
+    EXPECT_EQ(id.version, "2.01");
+    EXPECT_EQ(requests(),
+              (Requests{{9, 200, 0, 0, 0, 0, 0, 0}, {9, 200, 1, 0, 0, 0, 0, 0}, {9, 200, 2, 0, 0, 0, 0, 0}}));
+    EXPECT_TRUE(events.empty());
+
+    const Identification absent = Identify({kUsb, connection.handle, 1});
+    EXPECT_EQ(absent.status, 12);
+    EXPECT_EQ(absent.subIndex, 0);
+    EXPECT_EQ(state->sendCalls, 4) << "stops at the first silence";
+}
+
+// A transaction that fails with 9 (a checksum error) is not a read-back
+// that differs, though both codes are 9.
+TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
+{
+    module->faults.ignoreWritesTo = 48;
+    const RegisterWrite differs = WriteAndReadBack(connection, 48, 77, kNetworkReadBack, hooks);
+    EXPECT_EQ(differs.failed, SequenceResult::Failed::ReadBack);
+    EXPECT_EQ(differs.code, kReadBackDiffers);
+    EXPECT_EQ(differs.readBack, 10) << "the module kept its value";
+
+    state->scripted = 1;
+    state->replyResult = 9;
+    const RegisterWrite checksum = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    EXPECT_EQ(checksum.failed, SequenceResult::Failed::Transaction);
+    EXPECT_EQ(checksum.code, 9);
+    EXPECT_EQ(WriteRegister(connection, 0, 10, kNetworkReadBack, hooks), 9);
+
+    state->scripted = 0;
+    const RegisterWrite written = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.readBack, 10);
+}
+
 // Where a sequence stops, and what it says of it.
 struct FailureCase {
     const char *name;

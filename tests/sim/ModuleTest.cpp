@@ -83,6 +83,17 @@ TEST(SimModule, WritesAndTakesANewAddressAtRestart)
     EXPECT_TRUE(ask(module, read(63, 7)));
 }
 
+TEST(SimModule, SetAddressAnswersThereAtOnce)
+{
+    sim::Module module;
+    module.setAddress(200);
+    EXPECT_EQ(module.address(), 200);
+    EXPECT_FALSE(ask(module, read(63, 1)));
+    const auto answer = ask(module, read(63, 200));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->data[2], 200);
+}
+
 TEST(SimModule, SixteenValuesForCommand202)
 {
     sim::Module module;

@@ -26,6 +26,16 @@ public:
             port = uint16_t(std::stoi(line->substr(prefix.size())));
     }
 
+    // The value of register R as module `address` answers it; none without a reply.
+    std::optional<int> registerValue(uint8_t r, uint8_t address = 1) const
+    {
+        const auto reply = ask({address, 102, 0, 0, r, r, 0, 0});
+        if (!reply)
+            return std::nullopt;
+        const auto check = qlan::checkReply(qlan::requestText({address, 102, 0, 0, r, r, 0, 0}), *reply, 4);
+        return check.result == 0 ? std::optional<int>(check.data[2]) : std::nullopt;
+    }
+
     // Sends the request from a fresh socket; the reply, or none within a second.
     std::optional<std::string> ask(const qlan::RequestBytes &bytes) const
     {
@@ -83,10 +93,28 @@ TEST(SimProgram, FaultsFromTheCommandLine)
     EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, qlan::kChecksumError);
 }
 
+TEST(SimProgram, AddressAndRegistersFromTheCommandLine)
+{
+    SimProgram sim({"--address", "7", "--set", "0=10", "--set", "33=200", "--set", "0=11"});
+    ASSERT_NE(sim.port, 0);
+    EXPECT_FALSE(sim.registerValue(63, 1)) << "no longer at address 1";
+    EXPECT_EQ(sim.registerValue(63, 7), 7);
+    EXPECT_EQ(sim.registerValue(0, 7), 11) << "the last --set of a register counts";
+    EXPECT_EQ(sim.registerValue(33, 7), 200);
+    EXPECT_EQ(sim.registerValue(1, 7), 168) << "the others keep their defaults";
+
+    // Register 63 alone: the module answers at its old address until a restart.
+    SimProgram written({"--set", "63=9"});
+    EXPECT_EQ(written.registerValue(63, 1), 9);
+    EXPECT_FALSE(written.registerValue(63, 9));
+}
+
 TEST(SimProgram, RefusesBadArguments)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"}, {"--bind", "nowhere"}, {"--frobnicate"}, {"--delay"}};
+        {"--port", "70000"},  {"--bind", "nowhere"}, {"--frobnicate"}, {"--delay"},
+        {"--address", "256"}, {"--address", "-1"},   {"--set", "5"},   {"--set", "256=1"},
+        {"--set", "1=256"},   {"--set", "=1"},       {"--set", "1="},  {"--set"}};
     for (const auto &args : cases) {
         Process process(SIM_PATH, args);
         const auto code = process.finish(std::chrono::seconds(5));

@@ -1,0 +1,769 @@
+#include "Commands.h"
+
+#include "Backup.h"
+#include "Files.h"
+#include "InterfaceType.h"
+#include "Qxxx860.h"
+#include "Text.h"
+#include "Workers.h"
+#include "kx4860/BaudRates.h"
+#include "kx4860/Commands.h"
+#include "kx4860/Cp1250.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace reg = kx4860::reg;
+
+std::string codeText(uint8_t type, int32_t code)
+{
+    return printable(kx::ErrorText(type, code)) + " (code " + std::to_string(code) + ")";
+}
+
+Json errorJson(std::string_view step, uint8_t type, int32_t code)
+{
+    Json error = Json::object();
+    error["step"] = step;
+    error["code"] = code;
+    error["text"] = kx::ErrorText(type, code);
+    return error;
+}
+
+void fail(Report &report, int exitCode, std::string message, Json error)
+{
+    report.exitCode = exitCode;
+    report.errors.push_back(std::move(message));
+    report.json["error"] = std::move(error);
+}
+
+// Transactions done out of those planned, as percent.
+class Tally {
+public:
+    Tally(int total, const std::function<void(int)> &progress)
+        : total_(std::max(total, 1))
+        , progress_(progress)
+    {
+    }
+    void add(int transactions)
+    {
+        done_ += transactions;
+        if (progress_)
+            progress_(std::min(100, done_ * 100 / total_));
+    }
+
+private:
+    int total_;
+    int done_ = 0;
+    const std::function<void(int)> &progress_;
+};
+
+std::string identificationText(const kx::Identification &id)
+{
+    return printable(kx4860::cp1250::toUtf8(id.typeName + " v." + id.version));
+}
+
+struct ReadFailure {
+    uint8_t registerIndex;
+    uint8_t code;
+};
+
+// Reads the registers in order into `values`, a pause before each.
+std::optional<ReadFailure> readRegisters(const Session &session, const kx::Connection &c,
+                                         const std::vector<uint8_t> &registers, kx::TKonfigurace &values, Tally &tally)
+{
+    for (const uint8_t r : registers) {
+        session.pause();
+        const kx::RegisterRead read = kx::ReadRegister(c, r);
+        tally.add(1);
+        if (read.status != 0)
+            return ReadFailure{r, read.status};
+        setRegisterByte(values, r, read.value);
+    }
+    return std::nullopt;
+}
+
+void failRead(Report &report, uint8_t type, const ReadFailure &failure)
+{
+    const std::string field(fieldName(fieldOfRegister(failure.registerIndex)));
+    Json error = errorJson("read", type, failure.code);
+    error["field"] = field;
+    error["register"] = failure.registerIndex;
+    fail(report, kExitFailed,
+         "reading " + field + " failed at register " + std::to_string(failure.registerIndex) + ": " +
+             codeText(type, failure.code),
+         std::move(error));
+}
+
+struct WriteFailure {
+    uint8_t registerIndex;
+    kx::RegisterWrite outcome;
+};
+
+// Writes the registers in order, each read back as the dialogs read it
+// back; `written` collects those that were.
+std::optional<WriteFailure> writeRegisters(const Session &session, const kx::Connection &c,
+                                           const std::vector<uint8_t> &registers, const kx::TKonfigurace &values,
+                                           std::vector<uint8_t> &written, Tally &tally)
+{
+    for (const uint8_t r : registers) {
+        session.pause();
+        const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
+        const kx::RegisterWrite outcome =
+            kx::WriteAndReadBack(c, r, registerByte(values, r),
+                                 addressOrBaud ? kx::kAddressReadBack : kx::kNetworkReadBack, session.hooks());
+        tally.add(2);
+        if (!outcome.ok())
+            return WriteFailure{r, outcome};
+        written.push_back(r);
+    }
+    return std::nullopt;
+}
+
+void failWrite(Report &report, uint8_t type, const WriteFailure &failure, const kx::TKonfigurace &values,
+               const std::vector<uint8_t> &written)
+{
+    const uint8_t r = failure.registerIndex;
+    const std::string field(fieldName(fieldOfRegister(r)));
+    const std::string at = "writing " + field + " failed at register " + std::to_string(r) + ": ";
+    Json error = Json::object();
+    std::string message;
+    if (failure.outcome.failed == kx::SequenceResult::Failed::ReadBack) {
+        const std::string what = "it read back " + std::to_string(failure.outcome.readBack) + " instead of " +
+                                 std::to_string(registerByte(values, r));
+        message = at + what;
+        error["step"] = "read-back";
+        error["code"] = failure.outcome.code;
+        error["text"] = what;
+    } else {
+        message = at + codeText(type, failure.outcome.code);
+        error = errorJson("write", type, failure.outcome.code);
+    }
+    error["field"] = field;
+    error["register"] = r;
+    fail(report, kExitFailed, message, std::move(error));
+    report.errors.push_back(written.empty() ? "nothing was written before it"
+                                            : "written and read back before it: " + describeRegisters(written));
+    report.json["written"] = written;
+}
+
+// How to reach the module once it has restarted, after registers that
+// change it were written. `planned` are the registers that were to be
+// written, `values` what they were to hold.
+void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t> &planned,
+             const std::vector<uint8_t> &written, const kx::TKonfigurace &values)
+{
+    const auto has = [](const std::vector<uint8_t> &list, uint8_t r) {
+        return std::find(list.begin(), list.end(), r) != list.end();
+    };
+    enum class Written { None, Part, All };
+    const auto wrote = [&](Field field) {
+        bool any = false;
+        bool missing = false;
+        for (const uint8_t r : fieldRegisters(field)) {
+            any = any || has(written, r);
+            missing = missing || (has(planned, r) && !has(written, r));
+        }
+        return !any ? Written::None : missing ? Written::Part : Written::All;
+    };
+    const std::array<Field, 4> changing = {Field::Ip, Field::UdpPort, Field::Address, Field::Baud};
+    std::vector<std::string> changed;
+    for (const Field field : changing) {
+        if (wrote(field) != Written::None)
+            changed.emplace_back(fieldName(field));
+    }
+    if (changed.empty())
+        return;
+    std::string names;
+    for (size_t i = 0; i < changed.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == changed.size() ? " and " : ", ") + changed[i];
+    Endpoint next = endpoint;
+    bool partly = false;
+    const bool udp = usesUdp(endpoint.type);
+    for (const Field field : changing) {
+        const Written how = wrote(field);
+        partly = partly || how == Written::Part;
+        if (how != Written::All)
+            continue;
+        if (field == Field::Ip && udp)
+            next.host = valueText(Field::Ip, values);
+        else if (field == Field::UdpPort && udp)
+            next.port = values.udpPort;
+        else if (field == Field::Address)
+            next.address = values.address;
+        else if (field == Field::Baud)
+            next.baudIndex = values.baudIndex;
+    }
+    report.lines.push_back("The module takes the new " + names + " when it restarts:");
+    report.lines.push_back("  kx4860 " + endpointOptions(endpoint) + " restart");
+    Json json = Json::object();
+    json["restart"] = "kx4860 " + endpointOptions(endpoint) + " restart";
+    if (partly) {
+        report.lines.push_back("Some of it was written only in part; read what the module holds first.");
+        json["partly-written"] = true;
+    } else if (!(next == endpoint)) {
+        report.lines.push_back("Then it answers to:");
+        report.lines.push_back("  kx4860 " + endpointOptions(next) + " identify");
+        json["reach"] = "kx4860 " + endpointOptions(next) + " identify";
+        json["interface"] = interfaceName(next.type);
+        if (udp) {
+            json["host"] = next.host;
+            json["port"] = next.port;
+        }
+        json["address"] = next.address;
+        json["baud"] = kx::BaudFromIndex(next.baudIndex);
+    }
+    report.json["next"] = std::move(json);
+}
+
+// "127.0.0.2:5000/1", "address 1 (com)"
+std::string endpointPlace(const Endpoint &e)
+{
+    if (usesUdp(e.type))
+        return endpointLabel(e);
+    return "address " + std::to_string(e.address) + " (" + std::string(interfaceName(e.type)) + ")";
+}
+
+std::string backupFileName(const Endpoint &e)
+{
+    if (usesUdp(e.type))
+        return e.host + "_" + std::to_string(e.port) + "_" + std::to_string(e.address) + ".json";
+    return "address_" + std::to_string(e.address) + ".json";
+}
+
+fs::path backupPath(const Plan &plan, const Endpoint &endpoint)
+{
+    return plan.withTargets ? fs::path(plan.file) / backupFileName(endpoint) : fs::path(plan.file);
+}
+
+FieldValues allFields()
+{
+    FieldValues all;
+    all.has.fill(true);
+    return all;
+}
+
+int transactionsOf(const Plan &plan, const FieldValues &fields)
+{
+    const int identify = 3;
+    switch (plan.command) {
+    case Command::Get:
+        return identify + int(readOrder(fields).size());
+    case Command::Set:
+        return identify + 2 * int(writeOrder(fields).size());
+    case Command::Backup:
+        return identify + int(readOrder(allFields()).size());
+    case Command::Restore:
+        return identify + 3 * int(readOrder(fields).size()); // at most
+    default:
+        return identify + 1;
+    }
+}
+
+void runGet(Report &report, const Session &session, const kx::Connection &c, const FieldValues &fields, Tally &tally)
+{
+    kx::TKonfigurace values;
+    if (auto failure = readRegisters(session, c, readOrder(fields), values, tally))
+        return failRead(report, c.type, *failure);
+    for (const Field field : kFields) {
+        if (!fields.contains(field))
+            continue;
+        report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, values));
+        report.json[std::string(fieldName(field))] = valueJson(field, values);
+    }
+}
+
+void runSet(Report &report, const Session &session, const kx::Connection &c, const FieldValues &fields, Tally &tally)
+{
+    std::vector<uint8_t> written;
+    const std::vector<uint8_t> planned = writeOrder(fields);
+    const auto failure = writeRegisters(session, c, planned, fields.values, written, tally);
+    Json done = Json::object();
+    for (const Field field : kFields) {
+        const auto registers = fieldRegisters(field);
+        const bool all = fields.contains(field) && std::all_of(registers.begin(), registers.end(), [&](uint8_t r) {
+                             return std::find(written.begin(), written.end(), r) != written.end();
+                         });
+        if (!all)
+            continue;
+        report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, fields.values));
+        done[std::string(fieldName(field))] = valueJson(field, fields.values);
+    }
+    report.json["written"] = done;
+    if (failure)
+        failWrite(report, c.type, *failure, fields.values, written);
+    addNext(report, session.endpoint(), planned, written, fields.values);
+}
+
+void runRestart(Report &report, const Session &session, const kx::Connection &c)
+{
+    session.pause();
+    const uint8_t status = kx::RestartModule(c);
+    report.lines.push_back("restart sent to the module at " + endpointPlace(session.endpoint()));
+    report.json["restart"] = true;
+    // A module that restarts may not answer first.
+    report.json["answered"] = status == 0;
+    if (status != 0)
+        report.lines.push_back("(no answer to it, as a module may restart before it answers)");
+}
+
+void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
+               const kx::Identification &id, AtomicFile *file, const fs::path &path, Tally &tally)
+{
+    kx::TKonfigurace values;
+    const FieldValues all = allFields();
+    if (auto failure = readRegisters(session, c, readOrder(all), values, tally))
+        return failRead(report, c.type, *failure);
+    Backup backup;
+    backup.time = utcTime(std::time(nullptr));
+    backup.typeName = kx4860::cp1250::toUtf8(id.typeName);
+    backup.version = kx4860::cp1250::toUtf8(id.version);
+    for (const Field field : kFields) {
+        if (field != Field::Baud || values.baudIndex < kx4860::kBaudRates.size())
+            backup.fields.take(field, values);
+    }
+    const Json document = backupJson(backup);
+    report.json = document;
+    if (!file) {
+        report.lines.push_back(jsonText(document, false));
+        return;
+    }
+    if (!file->commit(jsonText(document, false) + "\n")) {
+        report.json = Json::object();
+        Json error = Json::object();
+        error["step"] = "file";
+        error["text"] = file->error();
+        fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(),
+             std::move(error));
+        return;
+    }
+    report.lines.push_back("backup of " + identificationText(id) + " at " + endpointPlace(session.endpoint()) +
+                           " written to " + printable(path.string()));
+}
+
+void runRestore(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
+                const kx::Identification &id, const FieldValues &wanted, Tally &tally)
+{
+    const std::string moduleType = kx4860::cp1250::toUtf8(id.typeName);
+    if (moduleType != plan.backup.typeName && !plan.force) {
+        Json error = Json::object();
+        error["step"] = "type";
+        error["module"] = moduleType;
+        error["backup"] = plan.backup.typeName;
+        fail(report, kExitFailed,
+             "the module is " + inQuotes(moduleType) + " and the backup " + inQuotes(plan.file) + " is of " +
+                 inQuotes(plan.backup.typeName) + "; --force restores it all the same",
+             std::move(error));
+        return;
+    }
+    kx::TKonfigurace module;
+    if (auto failure = readRegisters(session, c, readOrder(wanted), module, tally))
+        return failRead(report, c.type, *failure);
+    const std::vector<Change> found = changes(module, wanted);
+    const std::vector<uint8_t> registers = differingRegisters(module, wanted);
+    report.json["dry-run"] = plan.dryRun;
+    Json list = Json::array();
+    for (const Change &change : found) {
+        Json item = Json::object();
+        item["field"] = fieldName(change.field);
+        item["old"] = valueJson(change.field, module);
+        item["new"] = valueJson(change.field, wanted.values);
+        list.push_back(std::move(item));
+    }
+    report.json["changes"] = list;
+    const auto changeLine = [](const Change &change) {
+        return std::string(fieldName(change.field)) + " " + change.from + " -> " + change.to;
+    };
+    if (plan.dryRun || found.empty()) {
+        for (const Change &change : found)
+            report.lines.push_back(changeLine(change));
+        report.lines.push_back(found.empty() ? "nothing differs" : "dry run: nothing was written");
+        report.json["written"] = Json::array();
+        return;
+    }
+    std::vector<uint8_t> written;
+    const auto failure = writeRegisters(session, c, registers, wanted.values, written, tally);
+    kx::TKonfigurace now = module;
+    for (const uint8_t r : written)
+        setRegisterByte(now, r, registerByte(wanted.values, r));
+    for (const Change &change : found) {
+        if (valueText(change.field, now) == change.to)
+            report.lines.push_back(changeLine(change));
+    }
+    report.json["written"] = written;
+    if (failure)
+        failWrite(report, c.type, *failure, wanted.values, written);
+    addNext(report, session.endpoint(), registers, written, wanted.values);
+}
+
+// What one address or host of a scan came to.
+struct Probe {
+    enum class Kind { Absent, Found, Failed } kind = Kind::Absent;
+    kx::Identification id;
+    std::string error;
+};
+
+Probe probe(const Session &session, uint8_t address)
+{
+    Probe result;
+    if (session.code() != 0) {
+        result.kind = Probe::Kind::Failed;
+        result.error = session.failedStep() + ": " + codeText(session.endpoint().type, session.code());
+        return result;
+    }
+    result.id = kx::Identify(session.connection(address));
+    if (result.id.ok())
+        result.kind = Probe::Kind::Found;
+    else if (!isSilence(result.id.status)) {
+        result.kind = Probe::Kind::Failed;
+        result.error = codeText(session.endpoint().type, result.id.status);
+    }
+    return result;
+}
+
+Json foundJson(const kx::Identification &id)
+{
+    Json item = Json::object();
+    item["type"] = kx4860::cp1250::toUtf8(id.typeName);
+    item["version"] = kx4860::cp1250::toUtf8(id.version);
+    return item;
+}
+
+// Prints a scan's findings in order and its failures; the exit code.
+int finishScan(Console &console, const Plan &plan, const std::vector<Probe> &probes,
+               const std::function<std::string(size_t)> &place, const std::function<Json(size_t)> &where,
+               const std::string &nothing)
+{
+    console.endProgress();
+    Json found = Json::array();
+    std::vector<std::string> lines;
+    std::set<std::string> reported;
+    int failures = 0;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Probe &p = probes[i];
+        if (p.kind == Probe::Kind::Found) {
+            Json item = where(i);
+            const Json identification = foundJson(p.id);
+            for (const auto &[key, value] : identification.items())
+                item[key] = value;
+            found.push_back(std::move(item));
+            lines.push_back(place(i) + identificationText(p.id));
+        } else if (p.kind == Probe::Kind::Failed) {
+            ++failures;
+            // A worker whose instance did not open fails each of its items alike.
+            if (reported.insert(p.error).second)
+                console.error(place(i) + p.error);
+        }
+    }
+    if (plan.json)
+        console.out(jsonText(found, false));
+    else
+        for (const std::string &line : lines)
+            console.out(line);
+    if (found.empty())
+        console.error(nothing);
+    if (failures > 0) {
+        console.error(std::to_string(failures) + " of " + std::to_string(probes.size()) + " could not be tried");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int scanAddresses(const Plan &plan, Console &console)
+{
+    const AddressRange range = plan.addresses;
+    const size_t count = size_t(range.last - range.first + 1);
+    std::vector<Probe> probes(count);
+    std::atomic<size_t> finished{0};
+    std::atomic<size_t> found{0};
+    const std::string rangeText = std::to_string(range.first) + "-" + std::to_string(range.last);
+    const auto what = [&] { return "scanning addresses " + rangeText + ": " + std::to_string(found) + " found"; };
+    console.progress(0, what());
+    runJobs(count, effectiveJobs(plan, count), [&] {
+        // One instance a worker, asking address after address.
+        auto session = std::make_shared<Session>(plan.connection, plan.pauseMs);
+        auto first = std::make_shared<bool>(true);
+        return Job([&, session, first](size_t i) {
+            if (!*first)
+                session->pause();
+            *first = false;
+            probes[i] = probe(*session, uint8_t(range.first + int(i)));
+            if (probes[i].kind == Probe::Kind::Found)
+                ++found;
+            console.progress(int(++finished * 100 / count), what());
+        });
+    });
+    return finishScan(
+        console, plan, probes, [&](size_t i) { return "address " + std::to_string(range.first + int(i)) + ": "; },
+        [&](size_t i) {
+            Json item = Json::object();
+            item["address"] = range.first + int(i);
+            return item;
+        },
+        "no module answered at addresses " + std::to_string(range.first) + "-" + std::to_string(range.last) + " of " +
+            endpointLabel(plan.connection).substr(0, endpointLabel(plan.connection).rfind('/')));
+}
+
+int scanHosts(const Plan &plan, Console &console)
+{
+    const HostRange range = plan.hosts;
+    const size_t count = size_t(range.count());
+    std::vector<Probe> probes(count);
+    std::atomic<size_t> finished{0};
+    std::atomic<size_t> found{0};
+    const std::string rangeText = dottedAddress(range.first) + "-" + dottedAddress(range.last);
+    const auto what = [&] { return "scanning " + rangeText + ": " + std::to_string(found) + " found"; };
+    const auto endpointOf = [&](size_t i) {
+        Endpoint e = plan.connection;
+        e.host = dottedAddress(range.first + uint32_t(i));
+        return e;
+    };
+    console.progress(0, what());
+    runJobs(count, effectiveJobs(plan, count), [&] {
+        return Job([&](size_t i) {
+            // The host is part of the instance: one for each.
+            const Session session(endpointOf(i), plan.pauseMs);
+            probes[i] = probe(session, plan.connection.address);
+            if (probes[i].kind == Probe::Kind::Found)
+                ++found;
+            console.progress(int(++finished * 100 / count), what());
+        });
+    });
+    return finishScan(
+        console, plan, probes,
+        [&](size_t i) {
+            // A found module's line is a targets file line.
+            return endpointLabel(endpointOf(i)) + (probes[i].kind == Probe::Kind::Found ? "  # " : ": ");
+        },
+        [&](size_t i) {
+            Json item = Json::object();
+            item["host"] = endpointOf(i).host;
+            item["port"] = plan.connection.port;
+            item["address"] = plan.connection.address;
+            return item;
+        },
+        "no module answered at address " + std::to_string(plan.connection.address) + " in " +
+            dottedAddress(range.first) + "-" + dottedAddress(range.last) + ", port " +
+            std::to_string(plan.connection.port));
+}
+
+int runTargets(const Plan &plan, Console &console)
+{
+    if (plan.command == Command::Backup) {
+        std::error_code code;
+        fs::create_directories(plan.file, code);
+        if (code || !fs::is_directory(plan.file, code)) {
+            console.error("cannot make the folder " + inQuotes(plan.file) + " for the backups: " + code.message());
+            return kExitFile;
+        }
+    }
+    const size_t count = plan.targets.size();
+    std::vector<std::string> labels;
+    for (const TargetJob &job : plan.targets)
+        labels.push_back(endpointLabel(job.endpoint));
+    TargetPrinter printer(console, plan.json, labels);
+    std::atomic<size_t> finished{0};
+    std::atomic<size_t> failed{0};
+    const auto what = [&](size_t done) { return std::to_string(done) + " of " + std::to_string(count) + " modules"; };
+    console.progress(0, what(0));
+    runJobs(count, effectiveJobs(plan, count), [&] {
+        return Job([&](size_t i) {
+            const TargetJob &job = plan.targets[i];
+            Report report = runOne(plan, job.endpoint, job.fields, {});
+            if (report.exitCode != kExitOk)
+                ++failed;
+            printer.done(i, std::move(report));
+            const size_t done = ++finished;
+            console.progress(int(done * 100 / count), what(done));
+        });
+    });
+    console.endProgress();
+    if (failed > 0) {
+        console.error(std::to_string(failed) + " of " + std::to_string(count) + " modules failed");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText)
+{
+    kx::InitBlock block{};
+    const kx::InterfaceType *row = kx::interfaceType(endpoint.type);
+    if (!row)
+        return block;
+    switch (row->initShape) {
+    case kx::InitShape::Value:
+        block[0] = endpoint.type == kx::kComPort ? endpoint.comPort : endpoint.isaBase;
+        break;
+    case kx::InitShape::None:
+        break;
+    case kx::InitShape::Block:
+        hostText = kx4860::cp1250::fromUtf8(endpoint.host);
+        block[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(hostText.c_str());
+        block[KX_INIT_PORT] = endpoint.port;
+        block[KX_INIT_TIMEOUT] = endpoint.timeout;
+        break;
+    }
+    return block;
+}
+
+bool isSilence(int32_t code)
+{
+    return code == 4 || code == 12;
+}
+
+Session::Session(const Endpoint &endpoint, int pauseMs)
+    : endpoint_(endpoint)
+    , pauseMs_(pauseMs)
+{
+    const kx::InitBlock block = initBlockFor(endpoint_, hostText_);
+    code_ = kx::DriverOpenInstance(endpoint_.type, handle_, block);
+    if (code_ != 0) {
+        failedStep_ = "opening the connection to " + endpointPlace(endpoint_);
+        return;
+    }
+    open_ = true;
+    code_ = kx::ConfigureLine(endpoint_.type, handle_, endpoint_.baudIndex);
+    if (code_ != 0)
+        failedStep_ = "setting up the line at " + std::to_string(kx::BaudFromIndex(endpoint_.baudIndex)) + " Bd";
+}
+
+Session::~Session()
+{
+    if (open_)
+        kx::DriverCloseInstance(endpoint_.type, handle_);
+}
+
+void Session::pause() const
+{
+    if (pauseMs_ > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+}
+
+kx::Hooks Session::hooks() const
+{
+    kx::Hooks hooks;
+    hooks.pause = [this] { pause(); };
+    return hooks;
+}
+
+Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fields,
+              const std::function<void(int)> &progress)
+{
+    Report report;
+    // The backup's file exists before anything is sent, so that a file that
+    // cannot be written costs no transaction.
+    std::unique_ptr<AtomicFile> file;
+    const fs::path path = plan.command == Command::Backup ? backupPath(plan, endpoint) : fs::path();
+    if (plan.command == Command::Backup && plan.file != "-") {
+        file = std::make_unique<AtomicFile>(path);
+        if (!file->ok()) {
+            Json error = Json::object();
+            error["step"] = "file";
+            error["text"] = file->error();
+            fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(),
+                 std::move(error));
+            return report;
+        }
+    }
+
+    const Session session(endpoint, plan.pauseMs);
+    if (session.code() != 0) {
+        fail(report, kExitFailed, session.failedStep() + ": " + codeText(endpoint.type, session.code()),
+             errorJson("open", endpoint.type, session.code()));
+        return report;
+    }
+    const kx::Connection c = session.connection(endpoint.address);
+    Tally tally(transactionsOf(plan, fields), progress);
+    const kx::Identification id = kx::Identify(c);
+    tally.add(3);
+    if (!id.ok()) {
+        // With --targets the module's label stands in front of every message.
+        const std::string where = plan.withTargets ? "" : " from the module at " + endpointPlace(endpoint);
+        fail(report, kExitFailed, "no identification" + where + ": " + codeText(c.type, id.status),
+             errorJson("identify", c.type, id.status));
+        return report;
+    }
+
+    switch (plan.command) {
+    case Command::Identify:
+        report.lines.push_back("type " + printable(kx4860::cp1250::toUtf8(id.typeName)));
+        report.lines.push_back("version " + printable(kx4860::cp1250::toUtf8(id.version)));
+        report.json = foundJson(id);
+        break;
+    case Command::Get:
+        runGet(report, session, c, fields, tally);
+        break;
+    case Command::Set:
+        runSet(report, session, c, fields, tally);
+        break;
+    case Command::Restart:
+        runRestart(report, session, c);
+        break;
+    case Command::Backup:
+        runBackup(report, plan, session, c, id, file.get(), path, tally);
+        break;
+    case Command::Restore:
+        runRestore(report, plan, session, c, id, fields, tally);
+        break;
+    case Command::ScanAddresses:
+    case Command::ScanHosts:
+        break;
+    }
+    return report;
+}
+
+int run(const Plan &plan, Console &console)
+{
+    const int32_t bound = kx::DriverBind(plan.connection.type);
+    if (bound != 0) {
+        Report report;
+        fail(report, kExitFailed,
+             "the driver library of the " + std::string(interfaceName(plan.connection.type)) +
+                 " interface: " + codeText(plan.connection.type, bound),
+             errorJson("library", plan.connection.type, bound));
+        emit(console, report, plan.json);
+        return report.exitCode;
+    }
+    if (plan.command == Command::ScanAddresses)
+        return scanAddresses(plan, console);
+    if (plan.command == Command::ScanHosts)
+        return scanHosts(plan, console);
+    if (plan.withTargets)
+        return runTargets(plan, console);
+
+    const std::string what = [&] {
+        switch (plan.command) {
+        case Command::Get:
+            return "reading";
+        case Command::Set:
+            return "writing";
+        case Command::Backup:
+            return "backing up";
+        case Command::Restore:
+            return plan.dryRun ? "comparing" : "restoring";
+        case Command::Restart:
+            return "restarting";
+        default:
+            return "identifying";
+        }
+    }();
+    const Report report =
+        runOne(plan, plan.connection, plan.fields, [&](int percent) { console.progress(percent, what); });
+    console.endProgress();
+    emit(console, report, plan.json);
+    return report.exitCode;
+}
+
+} // namespace cli

@@ -1,0 +1,377 @@
+#include "Fields.h"
+
+#include "Qxxx860.h"
+#include "Sequences.h"
+#include "StrToInt.h"
+#include "Text.h"
+#include "kx4860/BaudRates.h"
+#include "kx4860/Commands.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+namespace reg = kx4860::reg;
+
+constexpr std::array<std::string_view, kFields.size()> kNames = {"address", "baud",     "ip",         "mask",
+                                                                 "gateway", "udp-port", "udp-timeout"};
+
+std::array<uint8_t, 4> &quad(Field field, kx::TKonfigurace &values)
+{
+    return field == Field::Ip ? values.ip : field == Field::Mask ? values.mask : values.gateway;
+}
+
+const std::array<uint8_t, 4> &quad(Field field, const kx::TKonfigurace &values)
+{
+    return quad(field, const_cast<kx::TKonfigurace &>(values));
+}
+
+bool isQuad(Field field)
+{
+    return field == Field::Ip || field == Field::Mask || field == Field::Gateway;
+}
+
+// Four decimal numbers 0-255 with dots between them.
+std::optional<std::array<uint8_t, 4>> parseQuad(std::string_view text)
+{
+    std::array<uint8_t, 4> bytes{};
+    size_t part = 0;
+    size_t pos = 0;
+    while (part < 4) {
+        size_t digits = 0;
+        int value = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 3) {
+            value = value * 10 + (text[pos] - '0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || value > 255)
+            return std::nullopt;
+        bytes[part++] = uint8_t(value);
+        if (part < 4) {
+            if (pos >= text.size() || text[pos] != '.')
+                return std::nullopt;
+            ++pos;
+        }
+    }
+    if (pos != text.size())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string quadText(const std::array<uint8_t, 4> &bytes)
+{
+    return std::to_string(bytes[0]) + '.' + std::to_string(bytes[1]) + '.' + std::to_string(bytes[2]) + '.' +
+           std::to_string(bytes[3]);
+}
+
+std::string baudList()
+{
+    std::string list;
+    for (const int32_t rate : kx4860::kBaudRates)
+        list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    return list;
+}
+
+struct Range {
+    int low;
+    int high;
+};
+
+Range rangeOf(Field field)
+{
+    switch (field) {
+    case Field::Address:
+        return {0, 255};
+    case Field::UdpPort:
+        return {0, 65535};
+    case Field::UdpTimeout:
+        return {1, 255};
+    default:
+        return {0, 0};
+    }
+}
+
+// Stores a checked number; the reason when it is not one the field takes.
+std::string takeNumber(Field field, int64_t value, const std::string &shown, kx::TKonfigurace &into)
+{
+    const std::string name(fieldName(field));
+    if (field == Field::Baud) {
+        if (!kx4860::isBaudRate(value))
+            return name + ": " + shown + " is not one of the rates " + baudList();
+        into.baudIndex = kx::BaudToIndex(int32_t(value));
+        return {};
+    }
+    const Range range = rangeOf(field);
+    if (value < range.low || value > range.high)
+        return name + ": " + shown + " is not a number " + std::to_string(range.low) + "-" + std::to_string(range.high);
+    if (field == Field::Address)
+        into.address = uint8_t(value);
+    else if (field == Field::UdpPort)
+        into.udpPort = uint16_t(value);
+    else
+        into.udpTimeout = uint8_t(value);
+    return {};
+}
+
+} // namespace
+
+std::string_view fieldName(Field field)
+{
+    return kNames[size_t(field)];
+}
+
+std::optional<Field> fieldNamed(std::string_view name)
+{
+    for (const Field field : kFields) {
+        if (fieldName(field) == name)
+            return field;
+    }
+    return std::nullopt;
+}
+
+std::string fieldNames()
+{
+    std::string names;
+    for (const Field field : kFields)
+        names += (names.empty() ? "" : ", ") + std::string(fieldName(field));
+    return names;
+}
+
+bool FieldValues::empty() const
+{
+    return std::none_of(has.begin(), has.end(), [](bool h) { return h; });
+}
+
+void FieldValues::take(Field field, const kx::TKonfigurace &from)
+{
+    has[size_t(field)] = true;
+    for (const uint8_t r : fieldRegisters(field))
+        setRegisterByte(values, r, registerByte(from, r));
+}
+
+void FieldValues::merge(const FieldValues &other)
+{
+    for (const Field field : kFields) {
+        if (other.contains(field))
+            take(field, other.values);
+    }
+}
+
+std::string parseValue(Field field, std::string_view text, kx::TKonfigurace &into)
+{
+    const std::string shown = inQuotes(text);
+    if (isQuad(field)) {
+        const auto bytes = parseQuad(text);
+        if (!bytes)
+            return std::string(fieldName(field)) + ": " + shown + " is not four numbers 0-255 as A.B.C.D";
+        quad(field, into) = *bytes;
+        return {};
+    }
+    const auto number = kx::strToInt(text);
+    if (!number) {
+        if (field == Field::Baud)
+            return "baud: " + shown + " is not one of the rates " + baudList();
+        const Range range = rangeOf(field);
+        return std::string(fieldName(field)) + ": " + shown + " is not a number " + std::to_string(range.low) + "-" +
+               std::to_string(range.high);
+    }
+    return takeNumber(field, *number, shown, into);
+}
+
+std::string parseAssignment(std::string_view text, FieldValues &into)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return inQuotes(text) + " is not FIELD=VALUE (fields: " + fieldNames() + ")";
+    const std::string_view name = text.substr(0, equals);
+    const auto field = fieldNamed(name);
+    if (!field)
+        return inQuotes(name) + " is no field (fields: " + fieldNames() + ")";
+    if (into.contains(*field))
+        return std::string(name) + " is given twice";
+    kx::TKonfigurace values = into.values;
+    if (std::string error = parseValue(*field, text.substr(equals + 1), values); !error.empty())
+        return error;
+    into.take(*field, values);
+    return {};
+}
+
+std::string valueText(Field field, const kx::TKonfigurace &values)
+{
+    switch (field) {
+    case Field::Address:
+        return std::to_string(values.address);
+    case Field::Baud:
+        if (values.baudIndex >= kx4860::kBaudRates.size())
+            return "unknown (index " + std::to_string(values.baudIndex) + ")";
+        return std::to_string(kx4860::kBaudRates[values.baudIndex]);
+    case Field::UdpPort:
+        return std::to_string(values.udpPort);
+    case Field::UdpTimeout:
+        return std::to_string(values.udpTimeout);
+    default:
+        return quadText(quad(field, values));
+    }
+}
+
+Json valueJson(Field field, const kx::TKonfigurace &values)
+{
+    switch (field) {
+    case Field::Address:
+        return values.address;
+    case Field::Baud:
+        if (values.baudIndex >= kx4860::kBaudRates.size())
+            return nullptr;
+        return kx4860::kBaudRates[values.baudIndex];
+    case Field::UdpPort:
+        return values.udpPort;
+    case Field::UdpTimeout:
+        return values.udpTimeout;
+    default:
+        return quadText(quad(field, values));
+    }
+}
+
+std::string valueFromJson(Field field, const Json &value, kx::TKonfigurace &into)
+{
+    const std::string name(fieldName(field));
+    if (isQuad(field)) {
+        if (!value.is_string())
+            return name + ": " + inQuotes(value.dump()) + " is not a text A.B.C.D";
+        return parseValue(field, value.get<std::string>(), into);
+    }
+    if (!value.is_number_integer())
+        return name + ": " + inQuotes(value.dump()) + " is not a whole number";
+    return takeNumber(field, value.get<int64_t>(), inQuotes(value.dump()), into);
+}
+
+std::vector<uint8_t> fieldRegisters(Field field)
+{
+    switch (field) {
+    case Field::Address:
+        return {reg::kAddress};
+    case Field::Baud:
+        return {reg::kBaudIndex};
+    case Field::Ip:
+        return {0, 1, 2, 3};
+    case Field::Mask:
+        return {4, 5, 6, 7};
+    case Field::Gateway:
+        return {8, 9, 10, 11};
+    case Field::UdpPort:
+        return {reg::kPortLow, reg::kPortHigh};
+    case Field::UdpTimeout:
+        return {reg::kTimeout};
+    }
+    return {};
+}
+
+Field fieldOfRegister(uint8_t r)
+{
+    for (const Field field : kFields) {
+        const auto registers = fieldRegisters(field);
+        if (std::find(registers.begin(), registers.end(), r) != registers.end())
+            return field;
+    }
+    return Field::Address;
+}
+
+uint8_t registerByte(const kx::TKonfigurace &values, uint8_t r)
+{
+    if (r == reg::kAddress)
+        return values.address;
+    if (r == reg::kBaudIndex)
+        return values.baudIndex;
+    return kx::NetworkRegisterValue(values, r);
+}
+
+void setRegisterByte(kx::TKonfigurace &values, uint8_t r, uint8_t value)
+{
+    if (r == reg::kAddress)
+        values.address = value;
+    else if (r == reg::kBaudIndex)
+        values.baudIndex = value;
+    else if (r == reg::kPortLow)
+        values.udpPort = uint16_t((values.udpPort & 0xFF00) | value);
+    else if (r == reg::kPortHigh)
+        values.udpPort = uint16_t((values.udpPort & 0x00FF) | (value << 8));
+    else
+        kx::TakeNetworkRegister(values, r, value);
+}
+
+std::vector<uint8_t> readOrder(const FieldValues &fields)
+{
+    std::vector<uint8_t> order;
+    for (const Field field : kFields) {
+        if (fields.contains(field)) {
+            const auto registers = fieldRegisters(field);
+            order.insert(order.end(), registers.begin(), registers.end());
+        }
+    }
+    return order;
+}
+
+std::vector<uint8_t> writeOrder(const FieldValues &fields)
+{
+    std::vector<uint8_t> order;
+    for (const uint8_t r : kx::kNetworkRegisters) {
+        if (fields.contains(fieldOfRegister(r)))
+            order.push_back(r);
+    }
+    if (fields.contains(Field::Baud))
+        order.push_back(reg::kBaudIndex);
+    if (fields.contains(Field::Address))
+        order.push_back(reg::kAddress);
+    return order;
+}
+
+std::vector<Change> changes(const kx::TKonfigurace &module, const FieldValues &wanted)
+{
+    std::vector<Change> found;
+    for (const Field field : kFields) {
+        if (wanted.contains(field) && valueText(field, module) != valueText(field, wanted.values))
+            found.push_back({field, valueText(field, module), valueText(field, wanted.values)});
+    }
+    return found;
+}
+
+std::vector<uint8_t> differingRegisters(const kx::TKonfigurace &module, const FieldValues &wanted)
+{
+    std::vector<uint8_t> differing;
+    for (const uint8_t r : writeOrder(wanted)) {
+        if (registerByte(module, r) != registerByte(wanted.values, r))
+            differing.push_back(r);
+    }
+    return differing;
+}
+
+std::string describeRegisters(const std::vector<uint8_t> &registers)
+{
+    std::string text;
+    for (size_t i = 0; i < registers.size();) {
+        const Field field = fieldOfRegister(registers[i]);
+        size_t end = i;
+        while (end < registers.size() && fieldOfRegister(registers[end]) == field)
+            ++end;
+        std::string list;
+        for (size_t k = i; k < end;) {
+            // Consecutive numbers as a span.
+            size_t last = k;
+            while (last + 1 < end && registers[last + 1] == registers[last] + 1)
+                ++last;
+            list += (list.empty() ? "" : ", ") + std::to_string(registers[k]);
+            if (last > k)
+                list += "-" + std::to_string(registers[last]);
+            k = last + 1;
+        }
+        text += (text.empty() ? "" : ", ") + std::string(fieldName(field)) +
+                (end - i > 1 ? " (registers " : " (register ") + list + ")";
+        i = end;
+    }
+    return text;
+}
+
+} // namespace cli

@@ -1,0 +1,704 @@
+#include "Options.h"
+
+#include "InterfaceType.h"
+#include "Qxxx860.h"
+#include "StrToInt.h"
+#include "Text.h"
+#include "kx4860/BaudRates.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <list>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kInterfaceNames = {"com", "isa", "pci", "usb", "kx", "lan"};
+constexpr int kMaxJobs = 256;
+constexpr int kMaxPause = 10000;
+constexpr int kUdpMax = 65535;
+
+const char kDescription[] = "kx4860: the KX-4860 module from the command line, through the same driver libraries as "
+                            "W_KX4860.";
+
+const char kFooter[] =
+    R"(Interfaces, and the driver library each loads (from the program's folder, else the system's library path):
+  com  a COM port (QCOM860)              isa  the ISA card PCI-860 (QPCI860)
+  pci  the PCI card PCI-4860 (QPCI4860)  usb  the USB converter USB-4860 (QUSB4860)
+  kx   the LAN converter KX-4860 (QKX4860)
+  lan  this PC's LAN interface, UDP datagrams to the module (QLAN)
+
+Fields (get, set, restore, targets lines):
+  address      module address 0-255               (register 63)
+  baud         600 1200 2400 4800 9600 19200 38400 57600 115200   (register 62)
+  ip           module IP address A.B.C.D          (registers 0-3)
+  mask         subnet mask A.B.C.D                (registers 4-7)
+  gateway      gateway A.B.C.D                    (registers 8-11)
+  udp-port     module UDP port 0-65535            (registers 32, 33)
+  udp-timeout  module UDP time-out 1-255 s        (register 48)
+  A new ip, udp-port, address or baud takes effect when the module restarts.
+
+Targets file (--targets FILE, "-" for standard input): one module a line,
+  HOST[:PORT][/ADDRESS] [FIELD=VALUE ...]
+  A part left out comes from the connection options; "/5" is address 5 on
+  the connection's host. '#' starts a comment. The fields of a line override
+  those of set's command line and of restore's backup for that module; the
+  other commands pass them over. The output of scan-hosts is a targets file.
+
+Exit codes:
+  0  success
+  1  a module or exchange failure (with --targets: any target failed); the
+     driver's text and code on standard error
+  2  a usage error or an invalid value: nothing was sent
+  3  a settings or file error
+
+Examples:
+  kx4860 identify
+  kx4860 --interface lan --host 10.0.0.7 get ip udp-port
+  kx4860 set ip=10.0.0.8 udp-port=5001
+  kx4860 backup before.json
+  kx4860 --targets modules.txt restore before.json
+  kx4860 --interface lan --host 10.0.0.7 --timeout 50 scan-addresses
+  kx4860 --interface lan scan-hosts 10.0.0.0/24
+
+Run "kx4860 COMMAND --help" for a command's arguments.)";
+
+const char kCommandFooter[] =
+    "Connection and output options (--settings, --interface, --host, --port, --timeout, --com-port, --isa-base,\n"
+    "--address, --baud, --pause, --json, --jobs, --targets) may stand before or after the command: see kx4860 --help.";
+
+const char kCommands[] = "identify, get, set, restart, backup, restore, scan-addresses, scan-hosts";
+
+// "--port: "70000" is not a number 0-65535"
+std::string rangeError(std::string_view option, std::string_view text, int low, int high)
+{
+    return std::string(option) + ": " + inQuotes(text) + " is not a number " + std::to_string(low) + "-" +
+           std::to_string(high);
+}
+
+std::optional<int> numberIn(std::string_view text, int low, int high)
+{
+    const auto value = kx::strToInt(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return *value;
+}
+
+std::optional<uint8_t> interfaceFromText(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (size_t type = 0; type < kInterfaceNames.size(); ++type) {
+        if (lower == kInterfaceNames[type] || lower == std::to_string(type))
+            return uint8_t(type);
+    }
+    return std::nullopt;
+}
+
+// Hexadecimal: 300h, 0x300, $300 or 300; at most three digits.
+std::optional<uint16_t> isaBaseFromText(std::string_view text)
+{
+    if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
+        text.remove_suffix(1);
+    else if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
+    else if (text.starts_with("$"))
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); }))
+        return std::nullopt;
+    return uint16_t(std::stoi(std::string(text), nullptr, 16));
+}
+
+std::string hex3(uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%03Xh", unsigned(value));
+    return text;
+}
+
+struct Failure {
+    int code;
+    std::string text;
+};
+
+Resolution failed(int code, std::string text)
+{
+    Resolution resolution;
+    resolution.exitCode = code;
+    resolution.error = std::move(text);
+    return resolution;
+}
+
+std::string shownPath(const fs::path &path)
+{
+    return inQuotes(path.string());
+}
+
+// The whole file, or the reason it cannot be read.
+std::optional<std::string> readFile(const std::string &name, std::string &error)
+{
+    if (name == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        return text.str();
+    }
+    std::error_code code;
+    if (!fs::exists(name, code)) {
+        error = shownPath(name) + ": no such file";
+        return std::nullopt;
+    }
+    if (fs::is_directory(name, code)) {
+        error = shownPath(name) + " is a folder, not a file";
+        return std::nullopt;
+    }
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+        error = shownPath(name) + " cannot be read";
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = shownPath(name) + " cannot be read";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The settings file into `data`. The interface stays at 255 when the file
+// names none the program knows.
+std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultSettings, kx::TData &data, bool &named,
+                                    fs::path &used)
+{
+    const bool given = a.settings.has_value();
+    used = given ? fs::path(*a.settings) : defaultSettings;
+    std::error_code code;
+    named = false;
+    if (!fs::exists(used, code)) {
+        if (given)
+            return Failure{kExitFile, "settings file " + shownPath(used) + ": no such file"};
+        if (!a.interface)
+            return Failure{kExitFile, "no settings file " + shownPath(used) +
+                                          "; name the interface with --interface (and its parameters) or a settings "
+                                          "file with --settings"};
+        return std::nullopt;
+    }
+    if (fs::is_directory(used, code))
+        return Failure{kExitFile, "settings file " + shownPath(used) + " is a folder"};
+    if (!std::ifstream(used, std::ios::binary))
+        return Failure{kExitFile, "settings file " + shownPath(used) + " cannot be read"};
+    data.interfaceType = 255;
+    named = kx::LoadSettings(&data, used);
+    if (!named) {
+        data.interfaceType = 0;
+        if (!a.interface)
+            return Failure{kExitFile, "settings file " + shownPath(used) +
+                                          " names no interface ([Připojení] Rozhraní); name it with --interface"};
+    } else if (data.interfaceType == 255 && !a.interface) {
+        return Failure{kExitFile, "settings file " + shownPath(used) +
+                                      ": [Připojení] Rozhraní names no known interface; name it with --interface"};
+    }
+    if (data.interfaceType == 255)
+        data.interfaceType = 0;
+    return std::nullopt;
+}
+
+// The connection from the settings and the options.
+std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaultSettings, Endpoint &endpoint)
+{
+    // Values typed on the command line first: a typo is a usage error
+    // whatever the settings file holds.
+    std::optional<uint8_t> type;
+    if (a.interface && !(type = interfaceFromText(*a.interface)))
+        return Failure{kExitUsage,
+                       "--interface: " + inQuotes(*a.interface) + " is none of com, isa, pci, usb, kx, lan"};
+    struct Number {
+        const Arguments::Given &text;
+        const char *option;
+        int low;
+        int high;
+        std::optional<int> value;
+    };
+    Number numbers[] = {{a.port, "--port", 0, kUdpMax, {}},     {a.timeout, "--timeout", 0, kUdpMax, {}},
+                        {a.comPort, "--com-port", 1, 255, {}},  {a.address, "--address", 0, 255, {}},
+                        {a.pause, "--pause", 0, kMaxPause, {}}, {a.jobs, "--jobs", 1, kMaxJobs, {}}};
+    for (Number &n : numbers) {
+        if (!n.text)
+            continue;
+        n.value = numberIn(*n.text, n.low, n.high);
+        if (!n.value)
+            return Failure{kExitUsage, rangeError(n.option, *n.text, n.low, n.high)};
+    }
+    std::optional<uint8_t> baudIndex;
+    if (a.baud) {
+        const auto rate = kx::strToInt(*a.baud);
+        if (!rate || !kx4860::isBaudRate(*rate))
+            return Failure{kExitUsage, "--baud: " + inQuotes(*a.baud) +
+                                           " is not one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"};
+        baudIndex = kx::BaudToIndex(*rate);
+    }
+    std::optional<uint16_t> isaBase;
+    if (a.isaBase && !(isaBase = isaBaseFromText(*a.isaBase)))
+        return Failure{kExitUsage,
+                       "--isa-base: " + inQuotes(*a.isaBase) + " is not a hexadecimal base 0h-FFFh, as 300h"};
+    if (a.host) {
+        if (std::string error = checkHost(*a.host); !error.empty())
+            return Failure{kExitUsage, "--host: " + error};
+    }
+
+    kx::TData data;
+    bool named = false;
+    fs::path used;
+    if (auto failure = loadSettings(a, defaultSettings, data, named, used))
+        return failure;
+    endpoint.type = type.value_or(data.interfaceType);
+    const std::string source = type ? std::string("from --interface") : "from " + shownPath(used);
+    const std::string typeName(interfaceName(endpoint.type));
+    const auto appliesTo = [&](const Arguments::Given &text, const char *option, bool applies, const char *which) {
+        return text && !applies ? std::optional<Failure>(Failure{
+                                      kExitUsage, std::string(option) + " applies to " + which +
+                                                      " only, and the interface is " + typeName + " (" + source + ")"})
+                                : std::nullopt;
+    };
+    const bool udp = usesUdp(endpoint.type);
+    for (const auto &check : {appliesTo(a.host, "--host", udp, "the lan and kx interfaces"),
+                              appliesTo(a.port, "--port", udp, "the lan and kx interfaces"),
+                              appliesTo(a.timeout, "--timeout", udp, "the lan and kx interfaces"),
+                              appliesTo(a.comPort, "--com-port", endpoint.type == kx::kComPort, "the com interface"),
+                              appliesTo(a.isaBase, "--isa-base", endpoint.type == kx::kIsaCard, "the isa interface")}) {
+        if (check)
+            return check;
+    }
+
+    // What the settings give, checked as the connection dialog checks it.
+    const std::string settingsProblem = "settings file " + shownPath(used) + ": ";
+    if (named && !baudIndex && !kx4860::isBaudRate(data.baudRate))
+        return Failure{kExitFile, settingsProblem + "Rychlost " + std::to_string(data.baudRate) + " is no baud rate"};
+    endpoint.baudIndex = baudIndex.value_or(kx::BaudToIndex(int32_t(data.baudRate)));
+    endpoint.address = uint8_t(numbers[3].value.value_or(data.moduleAddress));
+    endpoint.comPort = numbers[2].value.value_or(data.comPort);
+    endpoint.isaBase = isaBase.value_or(data.isaBase);
+    if (udp) {
+        const kx::UdpParameters &settings = kx::udpParameters(data, endpoint.type);
+        const std::string section = "[" + std::string(kx::kInterfaceTypes[endpoint.type].section) + "] ";
+        endpoint.host = a.host.value_or(settings.ip);
+        if (!a.host) {
+            if (std::string error = checkHost(endpoint.host); !error.empty())
+                return Failure{kExitFile, settingsProblem + section + "IP adresa: " + error};
+        }
+        if (!numbers[0].value && (settings.port < 0 || settings.port > kUdpMax))
+            return Failure{kExitFile, settingsProblem + section + "UDP port " + std::to_string(settings.port) +
+                                          " is not a number 0-65535"};
+        if (!numbers[1].value && (settings.timeout < 0 || settings.timeout > kUdpMax))
+            return Failure{kExitFile, settingsProblem + section + "UDP timeout " + std::to_string(settings.timeout) +
+                                          " is not a number 0-65535"};
+        endpoint.port = numbers[0].value.value_or(settings.port);
+        endpoint.timeout = numbers[1].value.value_or(settings.timeout);
+    }
+    return std::nullopt;
+}
+
+// Writes that would leave two modules with one IP address, or two modules
+// of one line (a host and port, or the bus of the other interfaces) at one
+// bus address: refused before anything is sent.
+std::optional<Failure> clashes(const Plan &plan, const std::string &where)
+{
+    std::map<std::string, int> ips;
+    std::map<std::string, int> addresses;
+    for (const TargetJob &job : plan.targets) {
+        const auto clash = [&](std::map<std::string, int> &seen, const std::string &key, const std::string &what,
+                               const std::string &remedy) -> std::optional<Failure> {
+            const auto [it, fresh] = seen.emplace(key, job.line);
+            if (fresh)
+                return std::nullopt;
+            return Failure{kExitUsage, where + ", lines " + std::to_string(it->second) + " and " +
+                                           std::to_string(job.line) + " would leave two modules " + what + "; " +
+                                           remedy};
+        };
+        if (job.fields.contains(Field::Ip)) {
+            const std::string ip = valueText(Field::Ip, job.fields.values);
+            if (auto failure = clash(ips, ip, "with the ip " + ip, "give each line its own ip="))
+                return failure;
+        }
+        const int address = job.fields.contains(Field::Address) ? job.fields.values.address : job.endpoint.address;
+        const std::string line = usesUdp(job.endpoint.type)
+                                     ? "at " + job.endpoint.host + ":" + std::to_string(job.endpoint.port)
+                                     : "on the " + std::string(interfaceName(job.endpoint.type)) + " line";
+        if (auto failure =
+                clash(addresses, line + "/" + std::to_string(address),
+                      "at address " + std::to_string(address) + " " + line, "give each line its own address="))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
+{
+    std::string error;
+    const auto text = readFile(*a.targets, error);
+    if (!text)
+        return Failure{kExitFile, "targets file " + error};
+    const TargetList list = parseTargets(*text);
+    const std::string where =
+        "targets file " + (a.targets == "-" ? std::string("(standard input)") : shownPath(*a.targets));
+    if (!list.error.empty())
+        return Failure{kExitUsage, where + ", " + list.error};
+    if (list.targets.empty())
+        return Failure{kExitUsage, where + " names no module"};
+    const bool takesFields = plan.command == Command::Set || plan.command == Command::Restore;
+    std::set<std::string> seen;
+    for (const Target &target : list.targets) {
+        const std::string line = where + ", line " + std::to_string(target.line) + ": ";
+        TargetJob job;
+        job.line = target.line;
+        job.endpoint = plan.connection;
+        if ((!target.host.empty() || target.port) && !usesUdp(plan.connection.type))
+            return Failure{kExitUsage, line + "the " + std::string(interfaceName(plan.connection.type)) +
+                                           " interface takes no host or port; write /ADDRESS"};
+        if (!target.host.empty())
+            job.endpoint.host = target.host;
+        if (target.port)
+            job.endpoint.port = *target.port;
+        if (target.address)
+            job.endpoint.address = uint8_t(*target.address);
+        // Other commands leave a line's fields alone, so that the file that
+        // commissioned the modules also serves to read them.
+        job.fields = plan.fields;
+        if (takesFields) {
+            // One backup for many modules: each keeps its own bus address
+            // unless an address is typed for it.
+            if (plan.command == Command::Restore && job.fields.contains(Field::Address) &&
+                !plan.typed.contains(Field::Address)) {
+                kx::TKonfigurace own = job.fields.values;
+                own.address = job.endpoint.address;
+                job.fields.take(Field::Address, own);
+            }
+            job.fields.merge(target.fields);
+        }
+        if (plan.command == Command::Set && job.fields.empty())
+            return Failure{kExitUsage, line + "nothing to set: give FIELD=VALUE on the line or after set"};
+        const std::string label = endpointLabel(job.endpoint);
+        if (!seen.insert(label).second)
+            return Failure{kExitUsage, line + "module " + label + " is named twice"};
+        plan.targets.push_back(std::move(job));
+    }
+    plan.withTargets = true;
+    if (takesFields)
+        return clashes(plan, where);
+    return std::nullopt;
+}
+
+std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
+{
+    switch (plan.command) {
+    case Command::Get:
+        for (const std::string &word : a.words) {
+            const auto field = fieldNamed(word);
+            if (!field)
+                return Failure{kExitUsage, "get: " + inQuotes(word) + " is no field (fields: " + fieldNames() + ")"};
+            plan.fields.has[size_t(*field)] = true;
+        }
+        if (plan.fields.empty())
+            plan.fields.has.fill(true);
+        break;
+    case Command::Set:
+        for (const std::string &word : a.words) {
+            if (std::string error = parseAssignment(word, plan.fields); !error.empty())
+                return Failure{kExitUsage, "set: " + error};
+        }
+        if (plan.fields.empty() && !a.targets)
+            return Failure{kExitUsage, "set: nothing to set; give FIELD=VALUE (fields: " + fieldNames() + ")"};
+        break;
+    case Command::Backup:
+        if (a.file.empty())
+            return Failure{kExitUsage, "backup: name the file, or - for standard output"};
+        if (a.targets && a.file == "-")
+            return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
+        if (a.file != "-" && !a.targets) {
+            std::error_code code;
+            const fs::path parent = fs::absolute(a.file, code).parent_path();
+            if (fs::is_directory(a.file, code))
+                return Failure{kExitFile, "backup: " + shownPath(a.file) + " is a folder"};
+            if (!fs::is_directory(parent, code))
+                return Failure{kExitFile, "backup: folder " + shownPath(parent.string()) + " does not exist"};
+        }
+        if (a.targets) {
+            std::error_code code;
+            if (fs::exists(a.file, code) && !fs::is_directory(a.file, code))
+                return Failure{kExitFile, "backup with --targets: " + shownPath(a.file) + " is a file, not a folder"};
+        }
+        plan.file = a.file;
+        break;
+    case Command::Restore: {
+        if (a.file == "-" && a.targets == "-")
+            return Failure{kExitUsage, "restore: the backup and the targets cannot both come from standard input"};
+        // What was typed first, then the file.
+        FieldValues overrides;
+        for (const std::string &word : a.words) {
+            if (std::string problem = parseAssignment(word, overrides); !problem.empty())
+                return Failure{kExitUsage, "restore: " + problem};
+        }
+        std::string error;
+        const auto text = readFile(a.file, error);
+        if (!text)
+            return Failure{kExitFile, "restore: backup " + error};
+        if (std::string problem = parseBackup(*text, plan.backup); !problem.empty())
+            return Failure{kExitFile, "restore: " + shownPath(a.file) + " is no usable backup: " + problem};
+        plan.fields = plan.backup.fields;
+        plan.fields.merge(overrides);
+        plan.typed = overrides;
+        plan.file = a.file;
+        plan.dryRun = a.dryRun;
+        plan.force = a.force;
+        break;
+    }
+    case Command::ScanAddresses: {
+        std::string error;
+        if (!a.range.empty()) {
+            const auto range = parseAddressRange(a.range, error);
+            if (!range)
+                return Failure{kExitUsage, "scan-addresses: " + error};
+            plan.addresses = *range;
+        }
+        break;
+    }
+    case Command::ScanHosts: {
+        if (plan.connection.type != kx::kPcLan)
+            return Failure{kExitUsage, "scan-hosts works over the lan interface only, and the interface is " +
+                                           std::string(interfaceName(plan.connection.type))};
+        std::string error;
+        const auto range = parseHostRange(a.range, error);
+        if (!range)
+            return Failure{kExitUsage, "scan-hosts: " + error};
+        plan.hosts = *range;
+        break;
+    }
+    case Command::Identify:
+    case Command::Restart:
+        break;
+    }
+    const bool scan = plan.command == Command::ScanAddresses || plan.command == Command::ScanHosts;
+    if (scan && a.targets)
+        return Failure{kExitUsage, "the scans take no --targets"};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view interfaceName(uint8_t type)
+{
+    return type < kInterfaceNames.size() ? kInterfaceNames[type] : "?";
+}
+
+bool usesUdp(uint8_t type)
+{
+    const kx::InterfaceType *row = kx::interfaceType(type);
+    return row && row->fields == kx::InterfaceFields::Udp;
+}
+
+std::string endpointLabel(const Endpoint &e)
+{
+    const std::string address = "/" + std::to_string(e.address);
+    return usesUdp(e.type) ? e.host + ":" + std::to_string(e.port) + address : address;
+}
+
+std::string endpointOptions(const Endpoint &e)
+{
+    std::string options = "--interface " + std::string(interfaceName(e.type));
+    if (usesUdp(e.type))
+        options += " --host " + e.host + " --port " + std::to_string(e.port);
+    else if (e.type == kx::kComPort)
+        options += " --com-port " + std::to_string(e.comPort);
+    else if (e.type == kx::kIsaCard)
+        options += " --isa-base " + hex3(e.isaBase);
+    return options + " --address " + std::to_string(e.address) + " --baud " +
+           std::to_string(kx::BaudFromIndex(e.baudIndex));
+}
+
+ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+{
+    Arguments a;
+    CLI::App app(kDescription, "kx4860");
+    app.footer(kFooter);
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND [ARGS]");
+
+    const std::string connection = "Connection (default: the settings file W_kx4860.ini beside the program, read "
+                                   "only; each option overrides it)";
+    // Each option's text, and whether it was given at all: "--port ''" is
+    // a value to refuse, not a port left out.
+    std::list<std::pair<std::string, Arguments::Given *>> texts;
+    std::vector<std::pair<CLI::Option *, std::pair<std::string, Arguments::Given *> *>> given;
+    const auto option = [&](const char *names, Arguments::Given &to, const char *type, const char *text,
+                            const std::string &group) {
+        texts.push_back({std::string(), &to});
+        // A later one wins, so that a script can override what an alias gave.
+        CLI::Option *added = app.add_option(names, texts.back().first, text);
+        given.push_back({added, &texts.back()});
+        return added->type_name(type)->group(group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    };
+    option("--settings", a.settings, "FILE", "read this settings file instead of W_kx4860.ini beside the program",
+           connection);
+    option("--interface", a.interface, "NAME", "com | isa | pci | usb | kx | lan (interface types 0 to 5, see below)",
+           connection);
+    option("--host", a.host, "TEXT", "lan, kx: the module's IP address or host name", connection);
+    option("--port", a.port, "N", "lan, kx: the module's UDP port 0-65535", connection);
+    option("--timeout", a.timeout, "MS", "lan, kx: reply time-out in milliseconds 0-65535", connection);
+    option("--com-port", a.comPort, "N", "com: the COM port number 1-255", connection);
+    option("--isa-base", a.isaBase, "HEX", "isa: the card's base address, hexadecimal, e.g. 300h", connection);
+    option("-a,--address", a.address, "N", "the module's bus address 0-255", connection);
+    option("-b,--baud", a.baud, "RATE", "the module line's baud rate: 600 1200 2400 4800 9600 19200 38400 57600 115200",
+           connection);
+    const std::string run = "Running";
+    option("--pause", a.pause, "MS",
+           "pause between two transactions with a module, 0-10000 (default 1, as the windows)", run);
+    app.add_flag("--json", a.json, "machine-readable output: one JSON document (with --targets one object a line)")
+        ->group(run);
+    option("-j,--jobs", a.jobs, "N",
+           "parallel workers for scans and --targets, 1-256 (default 32); lan only, others work one at a time", run);
+    app.set_help_flag(); // again below, after the options, so that the groups keep their order
+    option("--targets", a.targets, "FILE",
+           "run the command against every module of FILE (see below); - reads standard input", run);
+
+    app.set_help_flag("-h,--help", "print this help and exit")->group(run);
+    app.set_version_flag("--version", std::string("kx4860 ") + KX_VERSION, "print the version and exit")->group(run);
+
+    const auto command = [&](const char *name, Command which, const char *text) {
+        CLI::App *sub = app.add_subcommand(name, text);
+        sub->footer(kCommandFooter);
+        sub->group("Commands");
+        sub->callback([&a, which] { a.command = which; });
+        return sub;
+    };
+    command("identify", Command::Identify, "the module's type name and firmware version")
+        ->footer(
+            std::string("Prints \"type NAME\" and \"version V\"; with --json {\"type\", \"version\"}, the type as the "
+                        "module's eight characters.\n\n") +
+            kCommandFooter);
+    CLI::App *get = command("get", Command::Get, "read fields; one \"field value\" a line");
+    get->add_option("FIELD", a.words, "address baud ip mask gateway udp-port udp-timeout (default: all)")
+        ->type_name("");
+    get->footer(
+        std::string("Prints the fields in the order above, whatever the order asked; with --json one object.\n\n") +
+        kCommandFooter);
+    CLI::App *set = command("set", Command::Set,
+                            "write fields, each register read back; network fields first, then baud, then address");
+    set->add_option("CHANGE", a.words, "the new values, e.g. ip=10.0.0.8 udp-port=5001")->type_name("FIELD=VALUE");
+    set->footer(std::string("Every value is checked before the first transaction. The first failure stops the run\n"
+                            "and names the field, the register and what was already written.\n\n") +
+                kCommandFooter);
+    command("restart", Command::Restart, "restart the module; it takes a new ip, udp-port, address or baud then");
+    CLI::App *backup = command("backup", Command::Backup,
+                               "identification and every field into a JSON file; with --targets one file a module");
+    backup->add_option("FILE", a.file, "the backup file, replaced whole; - for standard output")
+        ->type_name("")
+        ->required();
+    backup->footer(std::string("With --targets FILE names a folder (made if missing) that receives\n"
+                               "HOST_PORT_ADDRESS.json (lan, kx) or address_ADDRESS.json for each module.\n\n") +
+                   kCommandFooter);
+    CLI::App *restore =
+        command("restore", Command::Restore, "write what differs from a backup, register by register, each read back");
+    restore->add_option("FILE", a.file, "a backup made by kx4860 backup; - reads standard input")
+        ->type_name("")
+        ->required();
+    restore->add_option("CHANGE", a.words, "values that replace the backup's, e.g. ip=10.0.0.9")
+        ->type_name("FIELD=VALUE");
+    restore->add_flag("--dry-run", a.dryRun, "print what differs (\"field old -> new\") and write nothing");
+    restore->add_flag("--force", a.force, "restore a backup of another module type too");
+    restore->footer(
+        std::string("A backup of another module type is refused unless --force. With --targets the fields\n"
+                    "of each line replace the backup's for that module: one backup commissions many.\n"
+                    "Each module then keeps its own bus address unless address= is given; a run that would\n"
+                    "leave two modules with one ip, or two at one address on one line, is refused.\n\n") +
+        kCommandFooter);
+    CLI::App *scanAddresses = command("scan-addresses", Command::ScanAddresses,
+                                      "bus addresses that answer the identification; one module a line");
+    scanAddresses->add_option("RANGE", a.range, "FROM-TO or one address, e.g. 0-31 (default 0-255)")->type_name("");
+    scanAddresses->footer(std::string("Asks each address on the connection's host, port or line; --timeout bounds "
+                                      "the wait for each.\n\n") +
+                          kCommandFooter);
+    CLI::App *scanHosts =
+        command("scan-hosts", Command::ScanHosts, "lan only: hosts whose module answers at --address");
+    scanHosts->add_option("RANGE", a.range, "A.B.C.D-E.F.G.H, A.B.C.D/N or A.B.C.D; at most 65536 addresses")
+        ->type_name("")
+        ->required();
+    scanHosts->footer(std::string("A.B.C.D/N tries the network's hosts, without its own and its broadcast address.\n"
+                                  "Asks each host at --port and --address; prints HOST:PORT/ADDRESS lines, a targets "
+                                  "file.\n\n") +
+                      kCommandFooter);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        app.exit(e, out, err);
+        return {std::nullopt, kExitOk};
+    } catch (const CLI::CallForVersion &e) {
+        app.exit(e, out, err);
+        return {std::nullopt, kExitOk};
+    } catch (const CLI::CallForAllHelp &e) {
+        app.exit(e, out, err);
+        return {std::nullopt, kExitOk};
+    } catch (const CLI::ParseError &e) {
+        // A command's own --help comes here as the command's CallForHelp.
+        if (e.get_exit_code() == int(CLI::ExitCodes::Success)) {
+            app.exit(e, out, err);
+            return {std::nullopt, kExitOk};
+        }
+        const bool noCommand = app.get_subcommands().empty() && e.get_name() == "RequiredError";
+        if (noCommand && !app.remaining().empty())
+            err << "kx4860: " << inQuotes(app.remaining().front()) << " is no command; the commands: " << kCommands
+                << "\n";
+        else if (noCommand)
+            err << "kx4860: name a command: " << kCommands << "\n";
+        else
+            err << "kx4860: " << printable(e.what()) << "\n";
+        err << "Run kx4860 --help for the commands and options.\n";
+        return {std::nullopt, kExitUsage};
+    }
+    for (const auto &[added, text] : given) {
+        if (added->count() > 0)
+            *text->second = text->first;
+    }
+    return {a, kExitOk};
+}
+
+Resolution resolve(const Arguments &a, const fs::path &defaultSettings)
+{
+    Plan plan;
+    plan.command = a.command;
+    plan.json = a.json;
+    if (auto failure = connectionFrom(a, defaultSettings, plan.connection))
+        return failed(failure->code, failure->text);
+    plan.pauseMs = a.pause ? *numberIn(*a.pause, 0, kMaxPause) : 1;
+    plan.jobs = a.jobs ? *numberIn(*a.jobs, 1, kMaxJobs) : 32;
+    if (auto failure = commandFrom(a, plan))
+        return failed(failure->code, failure->text);
+    if (a.targets) {
+        if (auto failure = targetsFrom(a, plan))
+            return failed(failure->code, failure->text);
+    }
+    Resolution resolution;
+    resolution.plan = std::move(plan);
+    return resolution;
+}
+
+int effectiveJobs(const Plan &plan, size_t work)
+{
+    if (plan.connection.type != kx::kPcLan || work == 0)
+        return 1;
+    return int(std::min<size_t>(size_t(plan.jobs), work));
+}
+
+} // namespace cli

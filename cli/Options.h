@@ -1,0 +1,109 @@
+// The command line: what the user typed (parseArguments, with CLI11), and
+// what it comes to with the settings file, the targets file and a backup
+// (resolve). Every value is checked here, before anything is sent.
+#pragma once
+
+#include "Backup.h"
+#include "Fields.h"
+#include "Targets.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The tool's exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // a module or exchange failure
+inline constexpr int kExitUsage = 2;  // a usage error or an invalid value: nothing was sent
+inline constexpr int kExitFile = 3;   // a settings or file error
+
+enum class Command { Identify, Get, Set, Restart, Backup, Restore, ScanAddresses, ScanHosts };
+
+// The arguments as typed; an option not given is none (and one given empty
+// is an empty text).
+struct Arguments {
+    using Given = std::optional<std::string>;
+    Given settings, interface, host, port, timeout, comPort, isaBase, address, baud, pause, jobs, targets;
+    bool json = false;
+    Command command = Command::Identify;
+    std::vector<std::string> words; // get: fields; set: FIELD=VALUE; restore: FIELD=VALUE after the file
+    std::string file;               // backup, restore
+    std::string range;              // scan-addresses, scan-hosts
+    bool dryRun = false;
+    bool force = false;
+};
+
+struct ParsedArguments {
+    std::optional<Arguments> arguments; // none: stop with exitCode
+    int exitCode = kExitOk;
+};
+
+// Help goes to `out` (exit 0), a usage error to `err` (exit 2).
+ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out, std::ostream &err);
+
+// One module and how it is reached.
+struct Endpoint {
+    uint8_t type = 0; // 0 com .. 5 lan
+    std::string host; // lan, kx
+    int port = 5000;
+    int timeout = 100; // ms
+    int comPort = 1;
+    uint16_t isaBase = 0x300;
+    uint8_t address = 0;
+    uint8_t baudIndex = 4;
+    bool operator==(const Endpoint &) const = default;
+};
+
+// The interface names of the command line, by type: com isa pci usb kx lan.
+std::string_view interfaceName(uint8_t type);
+bool usesUdp(uint8_t type);
+// HOST:PORT/ADDRESS for lan and kx, /ADDRESS for the others: as a targets
+// file line names it.
+std::string endpointLabel(const Endpoint &endpoint);
+// The options that reach the module as `endpoint` does.
+std::string endpointOptions(const Endpoint &endpoint);
+
+struct TargetJob {
+    Endpoint endpoint;
+    FieldValues fields; // set: what to write; restore: the backup's with the line's over it
+    int line = 0;
+};
+
+// Everything a run needs, checked.
+struct Plan {
+    Command command = Command::Identify;
+    Endpoint connection;
+    int pauseMs = 1;
+    int jobs = 32;
+    bool json = false;
+    FieldValues fields;  // get: which; set: the values; restore: the backup's with overrides
+    std::string file;    // backup: the file, "-" or (with targets) the folder; restore: the backup
+    bool dryRun = false; // restore
+    bool force = false;  // restore
+    Backup backup;       // restore
+    FieldValues typed;   // restore: the values typed after the backup's name
+    AddressRange addresses;
+    HostRange hosts;
+    bool withTargets = false;
+    std::vector<TargetJob> targets;
+};
+
+struct Resolution {
+    std::optional<Plan> plan;
+    int exitCode = kExitOk;
+    std::string error; // without the program's name
+};
+
+// With the settings file: --settings, or `defaultSettings` (the one beside
+// the program) when it exists. Nothing is written.
+Resolution resolve(const Arguments &arguments, const std::filesystem::path &defaultSettings);
+
+// How many workers run at once: --jobs over the LAN interface, one
+// transaction at a time through an outside driver library.
+int effectiveJobs(const Plan &plan, size_t work);
+
+} // namespace cli

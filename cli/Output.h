@@ -1,0 +1,80 @@
+// What the tool prints: a command's report in plain lines or as JSON, and a
+// progress line on a terminal. Standard output carries results only;
+// messages and progress go to standard error.
+#pragma once
+
+#include "Fields.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// What one command on one module came to.
+struct Report {
+    int exitCode = 0;
+    std::vector<std::string> lines;  // plain standard output
+    std::vector<std::string> errors; // standard error, each after "kx4860: "
+    Json json = Json::object();      // the --json document; "error" on failure
+};
+
+// Standard output and error of the run, shared by its workers.
+class Console {
+public:
+    // progress: draw the progress line (stderr is a terminal, no --json).
+    Console(std::FILE *out, std::FILE *err, bool progress);
+    ~Console();
+    Console(const Console &) = delete;
+    Console &operator=(const Console &) = delete;
+
+    void out(std::string_view line);
+    // A message; "kx4860: " goes in front.
+    void error(std::string_view message);
+    // "  42%  what", overwriting the last one; nothing when not enabled.
+    void progress(int percent, std::string_view what);
+    void endProgress();
+
+    bool showsProgress() const { return progress_; }
+
+private:
+    void clearLine();
+
+    std::mutex mutex_;
+    std::FILE *out_;
+    std::FILE *err_;
+    bool progress_;
+    bool lineShown_ = false;
+    std::string last_;
+};
+
+// The JSON text as the tool prints it: indented for one document, one line
+// for a line of a stream. Invalid UTF-8 is replaced, never thrown at.
+std::string jsonText(const Json &document, bool oneLine);
+
+// A report as the only result of the run.
+void emit(Console &console, const Report &report, bool json);
+
+// The reports of --targets, printed in the file's order as they come in:
+// plain lines after "LABEL: ", or one JSON object a line with "target".
+class TargetPrinter {
+public:
+    TargetPrinter(Console &console, bool json, std::vector<std::string> labels);
+    // Thread-safe; prints what is ready in order.
+    void done(size_t index, Report report);
+
+private:
+    void print(size_t index, const Report &report);
+
+    Console &console_;
+    bool json_;
+    std::vector<std::string> labels_;
+    std::mutex mutex_;
+    std::map<size_t, Report> waiting_;
+    size_t next_ = 0;
+};
+
+} // namespace cli

@@ -1,0 +1,213 @@
+#include "Targets.h"
+
+#include "StrToInt.h"
+#include "Text.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kMaxHostName = 253;
+constexpr size_t kMaxLabel = 63;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLabelCharacter(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+std::optional<uint32_t> parseDotted(std::string_view text)
+{
+    kx::TKonfigurace values;
+    if (!parseValue(Field::Ip, text, values).empty())
+        return std::nullopt;
+    return uint32_t(values.ip[0]) << 24 | uint32_t(values.ip[1]) << 16 | uint32_t(values.ip[2]) << 8 | values.ip[3];
+}
+
+std::optional<int> numberIn(std::string_view text, int low, int high)
+{
+    const auto value = kx::strToInt(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return *value;
+}
+
+std::vector<std::string_view> words(std::string_view line)
+{
+    std::vector<std::string_view> found;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+        const size_t start = pos;
+        while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t')
+            ++pos;
+        if (pos > start)
+            found.push_back(line.substr(start, pos - start));
+    }
+    return found;
+}
+
+// HOST[:PORT][/ADDRESS] into `target`; an empty text, or why not.
+std::string parseTargetPlace(std::string_view text, Target &target)
+{
+    std::string_view rest = text;
+    if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
+        const std::string_view address = rest.substr(slash + 1);
+        target.address = numberIn(address, 0, 255);
+        if (!target.address)
+            return "module address " + inQuotes(address) + " is not a number 0-255";
+        rest = rest.substr(0, slash);
+    }
+    if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = rest.substr(colon + 1);
+        target.port = numberIn(port, 0, 65535);
+        if (!target.port)
+            return "UDP port " + inQuotes(port) + " is not a number 0-65535";
+        rest = rest.substr(0, colon);
+    }
+    if (!rest.empty()) {
+        if (std::string error = checkHost(rest); !error.empty())
+            return error;
+        target.host = std::string(rest);
+    } else if (!target.port && !target.address) {
+        return inQuotes(text) + " names no host, port or address";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string checkHost(std::string_view host)
+{
+    const std::string problem = inQuotes(host) + " is not an IPv4 address or host name";
+    if (host.empty() || host.size() > kMaxHostName)
+        return problem;
+    if (std::all_of(host.begin(), host.end(), [](char c) { return isDigit(c) || c == '.'; }))
+        return parseDotted(host) ? std::string() : problem;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('.', start);
+        if (end == std::string_view::npos)
+            end = host.size();
+        const std::string_view label = host.substr(start, end - start);
+        if (label.empty() || label.size() > kMaxLabel || label.front() == '-' || label.back() == '-' ||
+            !std::all_of(label.begin(), label.end(), isLabelCharacter))
+            return problem;
+        start = end + 1;
+    }
+    return {};
+}
+
+TargetList parseTargets(std::string_view text)
+{
+    TargetList list;
+    int number = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const auto parts = words(line);
+        if (parts.empty())
+            continue;
+        Target target;
+        target.line = number;
+        std::string error = parseTargetPlace(parts[0], target);
+        for (size_t i = 1; i < parts.size() && error.empty(); ++i)
+            error = parseAssignment(parts[i], target.fields);
+        if (!error.empty()) {
+            list.error = "line " + std::to_string(number) + ": " + error;
+            list.targets.clear();
+            return list;
+        }
+        list.targets.push_back(std::move(target));
+    }
+    return list;
+}
+
+std::string dottedAddress(uint32_t address)
+{
+    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
+           std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
+}
+
+std::optional<HostRange> parseHostRange(std::string_view text, std::string &error)
+{
+    const std::string forms = " is not a range A.B.C.D-E.F.G.H, A.B.C.D/N or one address A.B.C.D";
+    HostRange range;
+    if (const size_t dash = text.find('-'); dash != std::string_view::npos) {
+        const auto first = parseDotted(text.substr(0, dash));
+        const auto last = parseDotted(text.substr(dash + 1));
+        if (!first || !last) {
+            error = inQuotes(text) + forms;
+            return std::nullopt;
+        }
+        if (*first > *last) {
+            error = "range " + inQuotes(text) + " ends before it starts";
+            return std::nullopt;
+        }
+        range = {*first, *last};
+    } else if (const size_t slash = text.find('/'); slash != std::string_view::npos) {
+        const auto address = parseDotted(text.substr(0, slash));
+        const std::string_view bits = text.substr(slash + 1);
+        const bool decimal = !bits.empty() && bits.size() <= 2 && std::all_of(bits.begin(), bits.end(), isDigit);
+        const auto prefix = decimal ? numberIn(bits, 0, 32) : std::nullopt;
+        if (!address || !prefix) {
+            error = inQuotes(text) + forms + " (N 0-32)";
+            return std::nullopt;
+        }
+        const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t(0) << (32 - *prefix);
+        range = {*address & mask, (*address & mask) | ~mask};
+        if (*prefix <= 30) {
+            ++range.first;
+            --range.last;
+        }
+    } else {
+        const auto address = parseDotted(text);
+        if (!address) {
+            error = inQuotes(text) + forms;
+            return std::nullopt;
+        }
+        range = {*address, *address};
+    }
+    if (range.count() > kMaxHosts) {
+        error = "range " + inQuotes(text) + " holds " + std::to_string(range.count()) + " addresses, more than " +
+                std::to_string(kMaxHosts);
+        return std::nullopt;
+    }
+    return range;
+}
+
+std::optional<AddressRange> parseAddressRange(std::string_view text, std::string &error)
+{
+    AddressRange range;
+    const size_t dash = text.find('-', 1); // not a sign in front
+    const auto first = numberIn(text.substr(0, dash), 0, 255);
+    const auto last = dash == std::string_view::npos ? first : numberIn(text.substr(dash + 1), 0, 255);
+    if (!first || !last) {
+        error = inQuotes(text) + " is not an address range FROM-TO or one address, each 0-255";
+        return std::nullopt;
+    }
+    if (*first > *last) {
+        error = "address range " + inQuotes(text) + " ends before it starts";
+        return std::nullopt;
+    }
+    range = {*first, *last};
+    return range;
+}
+
+} // namespace cli
