@@ -52,11 +52,12 @@ SequenceResult failure(const Connection &c, SequenceResult::Failed failed, int32
     return result;
 }
 
-// A transaction's status, or the mismatch, as the failure it is.
-SequenceResult writeFailure(const Connection &c, int32_t code, uint8_t registerIndex, std::vector<uint8_t> written)
+// A failed write, as the failure it is: a transaction's status 9 (a
+// checksum error) is not a differing read-back.
+SequenceResult writeFailure(const Connection &c, const RegisterWrite &write, uint8_t registerIndex,
+                            std::vector<uint8_t> written)
 {
-    return failure(c, code == kReadBackDiffers ? SequenceResult::Failed::ReadBack : SequenceResult::Failed::Transaction,
-                   code, registerIndex, std::move(written));
+    return failure(c, write.failed, write.code, registerIndex, std::move(written));
 }
 
 } // namespace
@@ -99,12 +100,6 @@ RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerInd
         outcome.code = kReadBackDiffers;
     }
     return outcome;
-}
-
-int32_t WriteRegister(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
-                      const Hooks &hooks)
-{
-    return WriteAndReadBack(connection, registerIndex, value, readBack, hooks).code;
 }
 
 std::string IdentificationText(const ConnectResult &result)
@@ -215,9 +210,9 @@ SequenceResult WriteAddressAndBaud(const Connection &connection, const Hooks &ho
         const auto [registerIndex, value] = steps[i];
         if (i > 0)
             call(hooks.pause);
-        const int32_t code = WriteRegister(connection, registerIndex, value, kAddressReadBack, hooks);
-        if (code != 0)
-            return writeFailure(connection, code, registerIndex, written);
+        const RegisterWrite write = WriteAndReadBack(connection, registerIndex, value, kAddressReadBack, hooks);
+        if (!write.ok())
+            return writeFailure(connection, write, registerIndex, written);
         written.push_back(registerIndex);
         report(hooks, int(50 * (i + 1)));
     }
@@ -284,9 +279,10 @@ SequenceResult WriteNetwork(const Connection &connection, const Hooks &hooks, co
         if (step <= 12 || step == 14)
             call(hooks.pause);
         const uint8_t r = kNetworkRegisters[size_t(step - 1)];
-        const int32_t code = WriteRegister(connection, r, NetworkRegisterValue(values, r), kNetworkReadBack, hooks);
-        if (code != 0)
-            return writeFailure(connection, code, r, written);
+        const RegisterWrite write =
+            WriteAndReadBack(connection, r, NetworkRegisterValue(values, r), kNetworkReadBack, hooks);
+        if (!write.ok())
+            return writeFailure(connection, write, r, written);
         written.push_back(r);
         report(hooks, networkPercent(step));
     }

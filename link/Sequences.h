@@ -90,10 +90,6 @@ struct RegisterWrite {
 RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
                                const Hooks &hooks);
 
-// The same as a code: 0, the status of the failed transaction, or kReadBackDiffers.
-int32_t WriteRegister(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
-                      const Hooks &hooks);
-
 // --- Connect and identify ---
 
 struct ConnectRequest {

@@ -183,6 +183,17 @@ TEST_F(NetworkDialog, WriteMismatchAtRegisterFive)
     EXPECT_EQ(fakeState("QKX4860")->sendCalls, 12);
 }
 
+TEST_F(NetworkDialog, ChecksumErrorWhileWritingIsShownAsSuch)
+{
+    connect(5);
+    sim::Faults broken;
+    broken.badChecksum = true;
+    module.server.setFaults(broken);
+    click(&dialog, "Button2");
+    EXPECT_EQ(status(), QStringLiteral(" Chyba kontrolního součtu odpovědi"));
+    EXPECT_EQ(module.server.requests(), 1u) << "the write's own reply failed";
+}
+
 TEST_F(NetworkDialog, RestartMessagesByInterface)
 {
     connect(5);

@@ -174,7 +174,6 @@ TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
     const RegisterWrite checksum = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_EQ(checksum.failed, SequenceResult::Failed::Transaction);
     EXPECT_EQ(checksum.code, 9);
-    EXPECT_EQ(WriteRegister(connection, 0, 10, kNetworkReadBack, hooks), 9);
 
     state->scripted = 0;
     const RegisterWrite written = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
@@ -266,6 +265,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "writeBaudReadBack", -1, 62, writeAddress, SequenceResult::Failed::ReadBack, 9, 62, {63}, 4, kMismatch}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A checksum error (the library's code 9) in the middle of a write is that
+// error, not a register that read back another value.
+TEST_F(Sequences, ChecksumErrorOfAWriteIsNoDifferingReadBack)
+{
+    state->scripted = 1;
+    state->replyResult = 9;
+    for (auto write : {+[](const Connection &c, const Hooks &h) { return writeNetwork(c, h); },
+                       +[](const Connection &c, const Hooks &h) { return writeAddress(c, h); }}) {
+        const SequenceResult result = write(connection, hooks);
+        EXPECT_EQ(result.failed, SequenceResult::Failed::Transaction);
+        EXPECT_EQ(result.code, 9);
+        EXPECT_EQ(result.text, "Chyba kontrolního součtu odpovědi");
+    }
+}
 
 TEST_F(Sequences, ConnectAndIdentify)
 {

@@ -78,9 +78,9 @@ TEST_F(QlanConcurrency, OneInstancePerThreadEachGetsItsOwnModule)
             for (int round = 0; round < 40; ++round) {
                 const kx::Identification id = kx::Identify(c);
                 const kx::RegisterRead read = kx::ReadRegister(c, 48);
-                const int32_t written = kx::WriteRegister(c, 0, uint8_t(round), kx::kNetworkReadBack, {});
+                const kx::RegisterWrite written = kx::WriteAndReadBack(c, 0, uint8_t(round), kx::kNetworkReadBack, {});
                 if (id.ok() && id.typeName == "KX-4860 " && read.status == 0 && read.value == module.value &&
-                    written == 0)
+                    written.ok())
                     ++sound;
                 else
                     ++wrong;
