@@ -535,8 +535,10 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     app.get_formatter()->column_width(24);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND [ARGS]");
 
-    const std::string connection = "Connection (default: the settings file W_kx4860.ini beside the program, read "
-                                   "only; each option overrides it)";
+    // The file W_KX4860 itself uses: beside the program, or the user's own.
+    const std::string settings = kx::settingsReadPath().string();
+    const std::string connection =
+        "Connection (default: the settings file " + settings + ", read only; each option overrides it)";
     // Each option's text, and whether it was given at all: "--port ''" is
     // a value to refuse, not a port left out.
     std::list<std::pair<std::string, Arguments::Given *>> texts;
@@ -549,8 +551,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         given.push_back({added, &texts.back()});
         return added->type_name(type)->group(group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     };
-    option("--settings", a.settings, "FILE", "read this settings file instead of W_kx4860.ini beside the program",
-           connection);
+    option("--settings", a.settings, "FILE", ("read this settings file instead of " + settings).c_str(), connection);
     option("--interface", a.interface, "NAME", "com | isa | pci | usb | kx | lan (interface types 0 to 5, see below)",
            connection);
     option("--host", a.host, "TEXT", "lan, kx: the module's IP address or host name", connection);

@@ -29,7 +29,7 @@ int main(int argc, char **argv)
         const cli::ParsedArguments parsed = cli::parseArguments(argc, argv, std::cout, std::cerr);
         if (!parsed.arguments)
             return parsed.exitCode;
-        const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsPath());
+        const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsReadPath());
         if (!resolution.plan) {
             std::fprintf(stderr, "kx4860: %s\n", resolution.error.c_str());
             if (resolution.exitCode == cli::kExitUsage)

@@ -135,15 +135,20 @@ void SetDefaults(TData *data)
     data->identification = std::move(identification);
 }
 
-bool LoadSettings(TData *data)
+fs::path settingsReadPath()
 {
     const fs::path file = settingsPath();
     const fs::path beside = besideProgram();
     std::error_code error;
     // Settings left beside the program start the user's own file.
     if (file != beside && !fs::exists(file, error) && fs::is_regular_file(beside, error))
-        return LoadSettings(data, beside);
-    return LoadSettings(data, file);
+        return beside;
+    return file;
+}
+
+bool LoadSettings(TData *data)
+{
+    return LoadSettings(data, settingsReadPath());
 }
 
 bool LoadSettings(TData *data, const std::filesystem::path &file)

@@ -89,6 +89,9 @@ std::filesystem::path userConfigDir();
 std::filesystem::path settingsPathIn(const std::filesystem::path &exeDir);
 // settingsPathIn(executableDir()): the one file the program and the tool use.
 std::filesystem::path settingsPath();
+// The file LoadSettings(TData *) reads: settingsPath(), or while that does
+// not exist yet, a file beside the program.
+std::filesystem::path settingsReadPath();
 
 void SetDefaults(TData *data);
 // True when the file named an interface. Missing keys and values that are

@@ -53,29 +53,30 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheSettingsFile)
     const Parsed help = parse({"--help"});
     EXPECT_FALSE(help.result.arguments);
     EXPECT_EQ(help.result.exitCode, 0);
-    for (const char *text : {"--settings FILE",
-                             "--interface NAME",
-                             "--host TEXT",
-                             "--port N",
-                             "--timeout MS",
-                             "--com-port N",
-                             "--isa-base HEX",
-                             "-a,--address N",
-                             "-b,--baud RATE",
-                             "--pause MS",
-                             "--json",
-                             "-j,--jobs N",
-                             "--targets FILE",
-                             "W_kx4860.ini beside the program",
-                             "identify",
-                             "get",
-                             "set",
-                             "restart",
-                             "backup",
-                             "restore",
-                             "scan-addresses",
-                             "scan-hosts",
-                             "Exit codes"})
+    const std::string settingsFile = kx::settingsReadPath().string();
+    for (const std::string text : {"--settings FILE",
+                                   "--interface NAME",
+                                   "--host TEXT",
+                                   "--port N",
+                                   "--timeout MS",
+                                   "--com-port N",
+                                   "--isa-base HEX",
+                                   "-a,--address N",
+                                   "-b,--baud RATE",
+                                   "--pause MS",
+                                   "--json",
+                                   "-j,--jobs N",
+                                   "--targets FILE",
+                                   settingsFile.c_str(),
+                                   "identify",
+                                   "get",
+                                   "set",
+                                   "restart",
+                                   "backup",
+                                   "restore",
+                                   "scan-addresses",
+                                   "scan-hosts",
+                                   "Exit codes"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_EQ(help.err, "");
     const Parsed version = parse({"--version"});
