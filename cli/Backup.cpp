@@ -7,7 +7,11 @@ namespace cli {
 std::string utcTime(std::time_t when)
 {
     std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &when);
+#else
     gmtime_r(&when, &parts);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

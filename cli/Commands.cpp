@@ -242,7 +242,7 @@ std::string backupFileName(const Endpoint &e)
 
 fs::path backupPath(const Plan &plan, const Endpoint &endpoint)
 {
-    return plan.withTargets ? fs::path(plan.file) / backupFileName(endpoint) : fs::path(plan.file);
+    return plan.withTargets ? pathFromUtf8(plan.file) / backupFileName(endpoint) : pathFromUtf8(plan.file);
 }
 
 FieldValues allFields()
@@ -347,7 +347,7 @@ void runBackup(Report &report, const Plan &plan, const Session &session, const k
         return;
     }
     report.lines.push_back("backup of " + identificationText(id) + " at " + endpointPlace(session.endpoint()) +
-                           " written to " + printable(path.string()));
+                           " written to " + printable(utf8Path(path)));
 }
 
 void runRestore(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
@@ -560,8 +560,9 @@ int runTargets(const Plan &plan, Console &console)
 {
     if (plan.command == Command::Backup) {
         std::error_code code;
-        fs::create_directories(plan.file, code);
-        if (code || !fs::is_directory(plan.file, code)) {
+        const fs::path folder = pathFromUtf8(plan.file);
+        fs::create_directories(folder, code);
+        if (code || !fs::is_directory(folder, code)) {
             console.error("cannot make the folder " + inQuotes(plan.file) + " for the backups: " + code.message());
             return kExitFile;
         }

@@ -142,7 +142,12 @@ Resolution failed(int code, std::string text)
 
 std::string shownPath(const fs::path &path)
 {
-    return inQuotes(path.string());
+    return inQuotes(utf8Path(path));
+}
+
+std::string shownPath(const std::string &name)
+{
+    return inQuotes(name);
 }
 
 // The whole file, or the reason it cannot be read.
@@ -153,16 +158,17 @@ std::optional<std::string> readFile(const std::string &name, std::string &error)
         text << std::cin.rdbuf();
         return text.str();
     }
+    const fs::path path = pathFromUtf8(name);
     std::error_code code;
-    if (!fs::exists(name, code)) {
+    if (!fs::exists(path, code)) {
         error = shownPath(name) + ": no such file";
         return std::nullopt;
     }
-    if (fs::is_directory(name, code)) {
+    if (fs::is_directory(path, code)) {
         error = shownPath(name) + " is a folder, not a file";
         return std::nullopt;
     }
-    std::ifstream file(name, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = shownPath(name) + " cannot be read";
         return std::nullopt;
@@ -181,7 +187,7 @@ std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultS
                                     fs::path &used)
 {
     const bool given = a.settings.has_value();
-    used = given ? fs::path(*a.settings) : defaultSettings;
+    used = given ? pathFromUtf8(*a.settings) : defaultSettings;
     std::error_code code;
     named = false;
     if (!fs::exists(used, code)) {
@@ -426,15 +432,17 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
         if (a.file != "-" && !a.targets) {
             std::error_code code;
-            const fs::path parent = fs::absolute(a.file, code).parent_path();
-            if (fs::is_directory(a.file, code))
+            const fs::path file = pathFromUtf8(a.file);
+            const fs::path parent = fs::absolute(file, code).parent_path();
+            if (fs::is_directory(file, code))
                 return Failure{kExitFile, "backup: " + shownPath(a.file) + " is a folder"};
             if (!fs::is_directory(parent, code))
-                return Failure{kExitFile, "backup: folder " + shownPath(parent.string()) + " does not exist"};
+                return Failure{kExitFile, "backup: folder " + shownPath(parent) + " does not exist"};
         }
         if (a.targets) {
             std::error_code code;
-            if (fs::exists(a.file, code) && !fs::is_directory(a.file, code))
+            const fs::path folder = pathFromUtf8(a.file);
+            if (fs::exists(folder, code) && !fs::is_directory(folder, code))
                 return Failure{kExitFile, "backup with --targets: " + shownPath(a.file) + " is a file, not a folder"};
         }
         plan.file = a.file;
@@ -493,6 +501,25 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
     return std::nullopt;
 }
 
+// CLI11 opens every group of options with a blank line and ends every group
+// but the last with another: the group that follows another one gets one.
+class HelpFormatter : public CLI::Formatter {
+public:
+    explicit HelpFormatter(std::string followingGroup)
+        : followingGroup_(std::move(followingGroup))
+    {
+    }
+    std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option *> opts) const override
+    {
+        const bool following = group == followingGroup_;
+        const std::string text = CLI::Formatter::make_group(std::move(group), isPositional, std::move(opts));
+        return following ? text.substr(1) : text;
+    }
+
+private:
+    std::string followingGroup_;
+};
+
 } // namespace
 
 std::string_view interfaceName(uint8_t type)
@@ -532,13 +559,15 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     app.footer(kFooter);
     app.fallthrough();
     app.require_subcommand(1);
-    app.get_formatter()->column_width(24);
-    app.get_formatter()->label("SUBCOMMAND", "COMMAND [ARGS]");
 
     // The file W_KX4860 itself uses: beside the program, or the user's own.
-    const std::string settings = kx::settingsReadPath().string();
+    const std::string settings = utf8Path(kx::settingsReadPath());
     const std::string connection =
         "Connection (default: the settings file " + settings + ", read only; each option overrides it)";
+    const std::string run = "Running";
+    app.formatter(std::make_shared<HelpFormatter>(run));
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND [ARGS]");
     // Each option's text, and whether it was given at all: "--port ''" is
     // a value to refuse, not a port left out.
     std::list<std::pair<std::string, Arguments::Given *>> texts;
@@ -562,7 +591,6 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     option("-a,--address", a.address, "N", "the module's bus address 0-255", connection);
     option("-b,--baud", a.baud, "RATE", "the module line's baud rate: 600 1200 2400 4800 9600 19200 38400 57600 115200",
            connection);
-    const std::string run = "Running";
     option("--pause", a.pause, "MS",
            "pause between two transactions with a module, 0-10000 (default 1, as the windows)", run);
     app.add_flag("--json", a.json, "machine-readable output: one JSON document (with --targets one object a line)")

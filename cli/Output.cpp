@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include "Terminal.h"
 #include "Text.h"
 
 namespace cli {
@@ -19,8 +20,7 @@ Console::~Console()
 void Console::clearLine()
 {
     if (lineShown_) {
-        std::fputs("\r\033[K", err_);
-        std::fflush(err_);
+        terminal::write(err_, "\r\033[K");
         lineShown_ = false;
     }
 }
@@ -29,17 +29,14 @@ void Console::out(std::string_view line)
 {
     std::lock_guard lock(mutex_);
     clearLine();
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    terminal::write(out_, std::string(line) + '\n');
 }
 
 void Console::error(std::string_view message)
 {
     std::lock_guard lock(mutex_);
     clearLine();
-    std::fprintf(err_, "kx4860: %.*s\n", int(message.size()), message.data());
-    std::fflush(err_);
+    terminal::write(err_, "kx4860: " + std::string(message) + '\n');
 }
 
 void Console::progress(int percent, std::string_view what)
@@ -53,8 +50,7 @@ void Console::progress(int percent, std::string_view what)
     if (line == last_ && lineShown_)
         return;
     last_ = line;
-    std::fprintf(err_, "\r\033[K%s", line.c_str());
-    std::fflush(err_);
+    terminal::write(err_, "\r\033[K" + line);
     lineShown_ = true;
 }
 

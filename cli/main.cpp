@@ -2,48 +2,78 @@
 #include "Commands.h"
 #include "Dekl.h"
 #include "Options.h"
+#include "Terminal.h"
 
-#include <csignal>
-#include <cstdio>
-#include <iostream>
-#include <unistd.h>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
-// Ctrl+C while the progress line shows: the prompt comes back on a clean line.
-void onInterrupt(int)
+int run(const std::vector<std::string> &args)
 {
-    const char clear[] = "\r\033[K";
-    if (::write(STDERR_FILENO, clear, sizeof clear - 1) < 0) {
-        // nothing more to do on the way out
-    }
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
+    using cli::terminal::write;
     try {
-        const cli::ParsedArguments parsed = cli::parseArguments(argc, argv, std::cout, std::cerr);
+        cli::terminal::prepare();
+        std::vector<const char *> argv;
+        for (const std::string &arg : args)
+            argv.push_back(arg.c_str());
+        // Help and usage errors through write() too, so that a console shows them whole.
+        std::ostringstream out;
+        std::ostringstream err;
+        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), out, err);
+        write(stdout, out.str());
+        write(stderr, err.str());
         if (!parsed.arguments)
             return parsed.exitCode;
         const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsReadPath());
         if (!resolution.plan) {
-            std::fprintf(stderr, "kx4860: %s\n", resolution.error.c_str());
+            write(stderr, "kx4860: " + resolution.error + "\n");
             if (resolution.exitCode == cli::kExitUsage)
-                std::fputs("Nothing was sent. Run kx4860 --help for the commands and options.\n", stderr);
+                write(stderr, "Nothing was sent. Run kx4860 --help for the commands and options.\n");
             return resolution.exitCode;
         }
-        const bool progress = !resolution.plan->json && ::isatty(STDERR_FILENO);
+        const bool progress = !resolution.plan->json && cli::terminal::drawsProgress(stderr);
         if (progress)
-            std::signal(SIGINT, onInterrupt);
+            cli::terminal::clearOnInterrupt(stderr);
         cli::Console console(stdout, stderr, progress);
         return cli::run(*resolution.plan, console);
     } catch (const std::exception &error) {
         // Nothing is meant to come here; a message still beats an abort.
-        std::fprintf(stderr, "kx4860: %s\n", error.what());
+        write(stderr, std::string("kx4860: ") + error.what() + "\n");
         return cli::kExitFailed;
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+
+// The arguments as UTF-16, so that any character typed arrives, whatever
+// the ANSI code page.
+int wmain(int argc, wchar_t **argv)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size_t(length > 0 ? length : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), length, nullptr, nullptr);
+        arg.resize(arg.size() - 1); // without the terminating zero
+        args.push_back(std::move(arg));
+    }
+    return run(args);
+}
+
+#else
+
+int main(int argc, char **argv)
+{
+    return run(std::vector<std::string>(argv, argv + argc));
+}
+
+#endif

@@ -37,7 +37,26 @@ function(kx_check_pe target)
             "-DEXPORTS=${C_EXPORTS}" -P ${CMAKE_SOURCE_DIR}/cmake/CheckPe.cmake)
 endfunction()
 
+# CLI11 and nlohmann-json are header-only Debian packages in /usr/include,
+# which the toolchain hides, and rightly: the rest of it is Linux's. A folder
+# of links to just their headers serves the cross build.
+set(KX_HEADER_ONLY_SOURCE /usr/include CACHE PATH "Where CLI11 (CLI/) and nlohmann-json (nlohmann/) are")
+function(kx_header_only target folder header package)
+  set(dir ${CMAKE_BINARY_DIR}/header-only)
+  if(NOT EXISTS ${KX_HEADER_ONLY_SOURCE}/${folder}/${header})
+    message(FATAL_ERROR "${KX_HEADER_ONLY_SOURCE}/${folder}/${header} is missing: install ${package}")
+  endif()
+  file(MAKE_DIRECTORY ${dir})
+  file(CREATE_LINK ${KX_HEADER_ONLY_SOURCE}/${folder} ${dir}/${folder} SYMBOLIC)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${dir})
+endfunction()
+kx_header_only(CLI11::CLI11 CLI CLI.hpp libcli11-dev)
+kx_header_only(nlohmann_json::nlohmann_json nlohmann json.hpp nlohmann-json3-dev)
+
 add_subdirectory(qlan)
+add_subdirectory(link)
+add_subdirectory(cli)
 if(KX_BUILD_BENCH)
   add_subdirectory(bench/windows)
 endif()
