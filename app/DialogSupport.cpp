@@ -75,6 +75,11 @@ StatusPanel::StatusPanel(QWidget *window, int panelWidth)
 
 void StatusPanel::setText(const QString &text)
 {
+    // Once laid out, the panel keeps its size: a new text then repaints the
+    // panel alone instead of laying the whole bar out again, which on an X
+    // display cost more than the repaint itself.
+    if (panel_->isVisible() && panel_->minimumSize() != panel_->maximumSize())
+        panel_->setFixedSize(panel_->size());
     panel_->setText(text);
     panel_->repaint();
 }
