@@ -22,10 +22,8 @@ fi
 
 passed=0
 failed=0
-skipped=0
 pass() { passed=$((passed + 1)); echo "ok: $*"; }
 fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
-skip() { skipped=$((skipped + 1)); echo "skipped: $*"; }
 check() { # check DESCRIPTION COMMAND...
   local what=$1
   shift
@@ -122,10 +120,7 @@ mapfile -t package_files < <(dpkg -L kx4860)
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 driverdir=/usr/lib/$multiarch/kx4860/drivers
-has_tool=false
-[ -x /usr/bin/kx4860 ] && has_tool=true
-
-for path in /usr/bin/W_KX4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so" /usr/include/kx4860/QLAN.h \
+for path in /usr/bin/W_KX4860 /usr/bin/kx4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so" /usr/include/kx4860/QLAN.h \
   /usr/include/kx4860/DriverAbi.h "/usr/lib/$multiarch/pkgconfig/qlan.pc" /usr/share/applications/kx4860.desktop \
   /usr/share/icons/hicolor/scalable/apps/kx4860.svg /usr/share/icons/hicolor/48x48/apps/kx4860.png \
   /usr/share/icons/hicolor/256x256/apps/kx4860.png /usr/share/doc/kx4860/copyright; do
@@ -146,11 +141,7 @@ check "the entry's icon ($icon) is in the hicolor theme" test -f "/usr/share/ico
 # Manual pages, found as man finds them.
 check "man -w kx4860-sim finds the page" test "$(man -w kx4860-sim)" = /usr/share/man/man1/kx4860-sim.1.gz
 check "man -w W_KX4860 finds the page" test "$(man -w W_KX4860)" = /usr/share/man/man1/W_KX4860.1.gz
-if $has_tool; then
-  check "man -w kx4860 finds the page" test "$(man -w kx4860)" = /usr/share/man/man1/kx4860.1.gz
-else
-  skip "man -w kx4860: the command-line tool is not in this build"
-fi
+check "man -w kx4860 finds the page" test "$(man -w kx4860)" = /usr/share/man/man1/kx4860.1.gz
 
 # ---------------------------------------------------------------- a user
 useradd --create-home --home-dir "$tmp/home" --shell /usr/sbin/nologin --user-group "$user"
@@ -288,21 +279,17 @@ else
 fi
 
 # ---------------------------------------------------------------- the tool
-if $has_tool; then
-  connection=(--interface lan --host 127.0.0.1 --port "$port" --address 1)
-  for who in root user; do
-    runner=("${as_root[@]}")
-    [ $who = user ] && runner=("${as_user[@]}")
-    out=$("${runner[@]}" kx4860 "${connection[@]}" identify 2>&1) || true
-    check "kx4860 identify as $who: $out" contains "$out" "KX-4860"
-    out=$("${runner[@]}" kx4860 "${connection[@]}" get address udp-port 2>&1) || true
-    check "kx4860 get address udp-port as $who: $out" test "$out" = "$(printf 'address 1\nudp-port 5000')"
-  done
-  out=$("${as_user[@]}" kx4860 --help 2>&1) || true
-  check "kx4860 --help names the user's settings file" contains "$out" "$user_home/.config/W_KX4860/W_kx4860.ini"
-else
-  skip "kx4860 identify, get and --help: the command-line tool is not in this build"
-fi
+connection=(--interface lan --host 127.0.0.1 --port "$port" --address 1)
+for who in root user; do
+  runner=("${as_root[@]}")
+  [ $who = user ] && runner=("${as_user[@]}")
+  out=$("${runner[@]}" kx4860 "${connection[@]}" identify 2>&1) || true
+  check "kx4860 identify as $who: $out" contains "$out" "KX-4860"
+  out=$("${runner[@]}" kx4860 "${connection[@]}" get address udp-port 2>&1) || true
+  check "kx4860 get address udp-port as $who: $out" test "$out" = "$(printf 'address 1\nudp-port 5000')"
+done
+out=$("${as_user[@]}" kx4860 --help 2>&1) || true
+check "kx4860 --help names the user's settings file" contains "$out" "$user_home/.config/W_KX4860/W_kx4860.ini"
 
 # ---------------------------------------------------------------- removal
 for pid in "${pids[@]}"; do
@@ -331,5 +318,5 @@ userdel "$user"
 user_made=false
 check "the test user is gone" bash -c "! id '$user' >/dev/null 2>&1"
 
-echo "package: $passed passed, $failed failed, $skipped skipped"
+echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
