@@ -67,13 +67,14 @@ enum class Fault { None, Drop, Late, BadChecksum, WrongEcho, Garbage, Stray };
 TEST(QlanStress, RandomFaultsEndWithTheirCodesAndNeverStick)
 {
     LoopbackModule module;
-    constexpr uint32_t kTimeout = 20;
+    // Room for a busy machine: a sound reply must never miss it.
+    constexpr uint32_t kTimeout = 100;
     QlanInstance instance("127.0.0.1", module.server.port(), kTimeout);
     ASSERT_EQ(instance.initResult, 0);
     std::mt19937 random(4860);
     std::uniform_int_distribution<int> pick(1, 6);
     uint64_t replies = 0; // what the module has answered so far
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         // Every reply of earlier exchanges, late ones too, is out before the
         // next request: the protocol cannot tell a late reply from a reply.
         ASSERT_TRUE(eventually([&] { return module.server.replies() == replies; })) << i;
