@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #ifdef _WIN32
@@ -119,17 +120,71 @@ std::string DriverLibrary::fileName(std::string_view stem)
     return std::string(stem) + ".DLL";
 }
 
+namespace {
+
+std::string utf8(const std::wstring &text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+// The machine a PE file is built for; 0 when it is none.
+uint16_t peMachine(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char header[64] = {};
+    if (!in.read(header, sizeof header) || header[0] != 'M' || header[1] != 'Z')
+        return 0;
+    uint32_t offset = 0;
+    std::memcpy(&offset, header + 0x3C, sizeof offset);
+    char signature[6] = {};
+    if (!in.seekg(offset) || !in.read(signature, sizeof signature) || std::memcmp(signature, "PE\0\0", 4) != 0)
+        return 0;
+    return uint16_t(uint8_t(signature[4]) | uint8_t(signature[5]) << 8);
+}
+
+// The loader's reason in words; for a file of the wrong kind, which kind.
+std::string loadError(const fs::path &file, DWORD code)
+{
+    if (code == ERROR_BAD_EXE_FORMAT) {
+        constexpr uint16_t kI386 = 0x014C;
+        constexpr uint16_t kAmd64 = 0x8664;
+        const uint16_t machine = peMachine(file);
+        const bool ours64 = sizeof(void *) == 8;
+        if (machine == (ours64 ? kI386 : kAmd64))
+            return ours64 ? "not a 64-bit DLL (it is a 32-bit one)" : "not a 32-bit DLL (it is a 64-bit one)";
+        return "not a Windows DLL";
+    }
+    wchar_t *text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::wstring message = length > 0 && text ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(code) : utf8(message);
+}
+
+} // namespace
+
 bool DriverLibrary::load(std::string_view stem)
 {
     unload();
-    for (const fs::path &folder : searchFolders()) {
-        const fs::path file = folder / fileName(stem);
+    attempt_ = {fileName(stem), searchFolders(), {}, {}};
+    for (const fs::path &folder : attempt_.folders) {
+        const fs::path file = folder / attempt_.file;
         std::error_code error;
         if (!fs::is_regular_file(file, error))
             continue;
+        attempt_.found = file;
         // Its own dependencies come from its folder and System32 only.
         handle_ =
             LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!handle_)
+            attempt_.error = loadError(file, GetLastError());
         return handle_ != nullptr;
     }
     return false;
@@ -157,15 +212,20 @@ std::string DriverLibrary::fileName(std::string_view stem)
 bool DriverLibrary::load(std::string_view stem)
 {
     unload();
-    const std::string name = fileName(stem);
-    for (const fs::path &folder : searchFolders()) {
-        const fs::path file = folder / name;
+    attempt_ = {fileName(stem), searchFolders(), {}, {}};
+    for (const fs::path &folder : attempt_.folders) {
+        const fs::path file = folder / attempt_.file;
         std::error_code error;
         if (!fs::is_regular_file(file, error))
             continue;
         // The first file found is the one: a broken library is not passed
         // over for another of the same name further down the path.
+        attempt_.found = file;
         handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char *reason = dlerror();
+            attempt_.error = reason ? reason : "unknown";
+        }
         return handle_ != nullptr;
     }
     return false;

@@ -21,8 +21,18 @@ public:
     DriverLibrary(const DriverLibrary &) = delete;
     DriverLibrary &operator=(const DriverLibrary &) = delete;
 
+    // What the last load() found: for a message that says more than "it
+    // failed".
+    struct Attempt {
+        std::string file;                           // the file name looked for
+        std::vector<std::filesystem::path> folders; // where, in order
+        std::filesystem::path found;                // the file taken; empty when none was there
+        std::string error;                          // why the loader refused it (UTF-8); empty when it did not
+    };
+
     // stem: the file name without the platform's suffix, "QLAN" for example.
     bool load(std::string_view stem);
+    const Attempt &attempt() const { return attempt_; }
     void unload();
     // Forgets the library without unloading it, for code that must outlive us.
     void release() { handle_ = nullptr; }
@@ -37,6 +47,7 @@ public:
 
 private:
     void *handle_ = nullptr;
+    Attempt attempt_;
 };
 
 } // namespace kx

@@ -23,6 +23,7 @@ struct Binding {
     uint8_t type = 0;
     // Instances exist: the library must not go away under them.
     std::atomic<int> instances{0};
+    BindDetail detail;
 
     void clearEntryPoints()
     {
@@ -77,27 +78,40 @@ int32_t DriverBind(uint8_t type)
         b.library.release();
     b.library.unload();
     b.instances = 0;
+    b.detail = {};
     const InterfaceType *row = interfaceType(type);
     if (!row)
         return kNotBound;
-    if (!b.library.load(row->stem))
+    const bool loaded = b.library.load(row->stem);
+    b.detail = {b.library.attempt(), {}};
+    if (!loaded)
         return kLibraryNotLoaded + type;
 
     const std::string_view stem = row->stem;
-    b.version = entryPoint<KxVersionFn>(b.library, stem, "Version");
-    b.init = entryPoint<void *>(b.library, stem, "Init");
-    b.setConfig = entryPoint<KxSetConfigFn>(b.library, stem, "SetConfig");
-    b.getConfig = entryPoint<KxGetConfigFn>(b.library, stem, "GetConfig");
-    b.send = entryPoint<KxSendFn>(b.library, stem, "Send");
-    b.done = entryPoint<KxDoneFn>(b.library, stem, "Done");
-    b.error = entryPoint<KxErrorFn>(b.library, stem, "Error");
-    if (!b.version || !b.init || !b.setConfig || !b.getConfig || !b.send || !b.done || !b.error) {
+    const auto bind = [&]<typename Fn>(Fn &to, const char *entry) {
+        to = entryPoint<Fn>(b.library, stem, entry);
+        if (!to)
+            b.detail.missing.push_back(std::string(stem) + '_' + entry);
+    };
+    bind(b.version, "Version");
+    bind(b.init, "Init");
+    bind(b.setConfig, "SetConfig");
+    bind(b.getConfig, "GetConfig");
+    bind(b.send, "Send");
+    bind(b.done, "Done");
+    bind(b.error, "Error");
+    if (!b.detail.missing.empty()) {
         b.clearEntryPoints();
         b.library.unload();
         return kLibraryIncomplete + type;
     }
     b.type = type;
     return 0;
+}
+
+const BindDetail &DriverBindDetail()
+{
+    return binding().detail;
 }
 
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)

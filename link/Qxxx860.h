@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Dekl.h"
+#include "DriverLibrary.h"
 #include "InterfaceType.h"
 
 #include <array>
@@ -34,6 +35,15 @@ int32_t DriverDone(uint8_t type, KxHandle &handle);
 // Empties the binding and binds the library of the type without calling
 // its _Init: 0, 10, 100 + type or 110 + type, as DriverInit.
 int32_t DriverBind(uint8_t type);
+
+// How the last DriverBind or DriverInit went with the library file, for a
+// message that says more than the code: where it was looked for, the file
+// taken, the loader's reason, the entry points it lacks.
+struct BindDetail {
+    DriverLibrary::Attempt attempt;
+    std::vector<std::string> missing;
+};
+const BindDetail &DriverBindDetail();
 
 // For a caller that talks to several modules at once: another instance of
 // the library that DriverBind or the last successful DriverInit bound for this type, by
