@@ -98,7 +98,7 @@ public:
         std::vector<const char *> argv = {"kx4860"};
         for (const std::string &arg : args)
             argv.push_back(arg.c_str());
-        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), std::cout, std::cerr);
+        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), std::cout);
         cli::Resolution resolution;
         if (parsed.arguments)
             resolution = cli::resolve(*parsed.arguments, kx::settingsPath());

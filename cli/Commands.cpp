@@ -1,8 +1,10 @@
 #include "Commands.h"
 
 #include "Backup.h"
-#include "Files.h"
+#include "DriverLibrary.h"
 #include "InterfaceType.h"
+#include "Interrupt.h"
+#include "OutputFile.h"
 #include "Qxxx860.h"
 #include "Text.h"
 #include "Workers.h"
@@ -39,11 +41,42 @@ Json errorJson(std::string_view step, uint8_t type, int32_t code)
     return error;
 }
 
-void fail(Report &report, int exitCode, std::string message, Json error)
+// The error's kind: what a script tells apart.
+std::string_view kindOf(int exitCode)
 {
+    switch (exitCode) {
+    case kExitUsage:
+        return "usage";
+    case kExitFile:
+        return "file";
+    case kExitFailed:
+        return "module";
+    default:
+        return "stopped";
+    }
+}
+
+void fail(Report &report, int exitCode, std::string message, const Json &details)
+{
+    Json error = Json::object();
+    error["kind"] = kindOf(exitCode);
+    error["message"] = message;
+    for (const auto &[key, value] : details.items())
+        error[key] = value;
     report.exitCode = exitCode;
     report.errors.push_back(std::move(message));
     report.json["error"] = std::move(error);
+}
+
+// A run that a signal asked to stop, before `what`.
+bool stopped(Report &report, const std::string &what, Json details = Json::object())
+{
+    const int signal = interrupt::requested();
+    if (signal == 0)
+        return false;
+    details["signal"] = interrupt::requestName();
+    fail(report, interrupt::exitCode(signal), "stopped by " + interrupt::requestName() + " before " + what, details);
+    return true;
 }
 
 // Transactions done out of those planned, as percent.
@@ -67,6 +100,12 @@ private:
     const std::function<void(int)> &progress_;
 };
 
+std::string trimmedRight(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string identificationText(const kx::Identification &id)
 {
     return printable(kx4860::cp1250::toUtf8(id.typeName + " v." + id.version));
@@ -74,7 +113,7 @@ std::string identificationText(const kx::Identification &id)
 
 struct ReadFailure {
     uint8_t registerIndex;
-    uint8_t code;
+    uint8_t code; // 0: a signal stopped the run before it
 };
 
 // Reads the registers in order into `values`, a pause before each.
@@ -82,6 +121,8 @@ std::optional<ReadFailure> readRegisters(const Session &session, const kx::Conne
                                          const std::vector<uint8_t> &registers, kx::TKonfigurace &values, Tally &tally)
 {
     for (const uint8_t r : registers) {
+        if (interrupt::requested())
+            return ReadFailure{r, 0};
         session.pause();
         const kx::RegisterRead read = kx::ReadRegister(c, r);
         tally.add(1);
@@ -92,30 +133,43 @@ std::optional<ReadFailure> readRegisters(const Session &session, const kx::Conne
     return std::nullopt;
 }
 
+Json registerJson(uint8_t registerIndex)
+{
+    Json where = Json::object();
+    where["field"] = fieldName(fieldOfRegister(registerIndex));
+    where["register"] = registerIndex;
+    return where;
+}
+
 void failRead(Report &report, uint8_t type, const ReadFailure &failure)
 {
     const std::string field(fieldName(fieldOfRegister(failure.registerIndex)));
+    const std::string at = field + " (register " + std::to_string(failure.registerIndex) + ")";
+    if (failure.code == 0 && stopped(report, "reading " + at, registerJson(failure.registerIndex)))
+        return;
     Json error = errorJson("read", type, failure.code);
-    error["field"] = field;
-    error["register"] = failure.registerIndex;
+    error.update(registerJson(failure.registerIndex));
     fail(report, kExitFailed,
          "reading " + field + " failed at register " + std::to_string(failure.registerIndex) + ": " +
              codeText(type, failure.code),
-         std::move(error));
+         error);
 }
 
 struct WriteFailure {
     uint8_t registerIndex;
-    kx::RegisterWrite outcome;
+    kx::RegisterWrite outcome; // ok(): a signal stopped the run before the register
 };
 
 // Writes the registers in order, each read back as the dialogs read it
-// back; `written` collects those that were.
+// back; `written` collects those that were. A signal stops it between two
+// registers, never between a write and its read-back.
 std::optional<WriteFailure> writeRegisters(const Session &session, const kx::Connection &c,
                                            const std::vector<uint8_t> &registers, const kx::TKonfigurace &values,
                                            std::vector<uint8_t> &written, Tally &tally)
 {
     for (const uint8_t r : registers) {
+        if (interrupt::requested())
+            return WriteFailure{r, {}};
         session.pause();
         const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
         const kx::RegisterWrite outcome =
@@ -129,52 +183,151 @@ std::optional<WriteFailure> writeRegisters(const Session &session, const kx::Con
     return std::nullopt;
 }
 
+bool contains(const std::vector<uint8_t> &registers, uint8_t r)
+{
+    return std::find(registers.begin(), registers.end(), r) != registers.end();
+}
+
+// The registers of `registers` by field, as "written" and "not-written"
+// list them: field, the value meant, the registers, and whether they are
+// the whole field.
+Json fieldsJson(const std::vector<uint8_t> &registers, const kx::TKonfigurace &values)
+{
+    Json list = Json::array();
+    for (const Field field : kFields) {
+        Json item = Json::object();
+        item["field"] = fieldName(field);
+        item["value"] = valueJson(field, values);
+        Json numbers = Json::array();
+        bool whole = true;
+        for (const uint8_t r : fieldRegisters(field)) {
+            if (contains(registers, r))
+                numbers.push_back(r);
+            else
+                whole = false;
+        }
+        if (numbers.empty())
+            continue;
+        item["registers"] = std::move(numbers);
+        item["complete"] = whole;
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+// What a failed or stopped write came to, as a failure in the middle says
+// it: the register, what was written and read back, what was not.
 void failWrite(Report &report, uint8_t type, const WriteFailure &failure, const kx::TKonfigurace &values,
-               const std::vector<uint8_t> &written)
+               const std::vector<uint8_t> &planned, const std::vector<uint8_t> &written)
 {
     const uint8_t r = failure.registerIndex;
     const std::string field(fieldName(fieldOfRegister(r)));
-    const std::string at = "writing " + field + " failed at register " + std::to_string(r) + ": ";
-    Json error = Json::object();
-    std::string message;
-    if (failure.outcome.failed == kx::SequenceResult::Failed::ReadBack) {
-        const std::string what = "it read back " + std::to_string(failure.outcome.readBack) + " instead of " +
-                                 std::to_string(registerByte(values, r));
-        message = at + what;
-        error["step"] = "read-back";
-        error["code"] = failure.outcome.code;
-        error["text"] = what;
-    } else {
-        message = at + codeText(type, failure.outcome.code);
-        error = errorJson("write", type, failure.outcome.code);
+    const bool stop = failure.outcome.ok();
+    std::vector<uint8_t> notWritten;
+    for (auto it = std::find(planned.begin(), planned.end(), r); it != planned.end(); ++it) {
+        if (stop || *it != r)
+            notWritten.push_back(*it);
     }
-    error["field"] = field;
-    error["register"] = r;
-    fail(report, kExitFailed, message, std::move(error));
+    if (stop) {
+        stopped(report, "writing " + field + " (register " + std::to_string(r) + ")", registerJson(r));
+    } else {
+        const std::string at = "writing " + field + " failed at register " + std::to_string(r) + ": ";
+        Json error = Json::object();
+        std::string message;
+        if (failure.outcome.failed == kx::SequenceResult::Failed::ReadBack) {
+            const std::string what = "it read back " + std::to_string(failure.outcome.readBack) + " instead of " +
+                                     std::to_string(registerByte(values, r));
+            message = at + what;
+            error["step"] = "read-back";
+            error["code"] = failure.outcome.code;
+            error["text"] = what;
+        } else {
+            message = at + codeText(type, failure.outcome.code);
+            error = errorJson("write", type, failure.outcome.code);
+        }
+        error.update(registerJson(r));
+        fail(report, kExitFailed, message, error);
+    }
     report.errors.push_back(written.empty() ? "nothing was written before it"
                                             : "written and read back before it: " + describeRegisters(written));
-    report.json["written"] = written;
+    if (!notWritten.empty())
+        report.errors.push_back(std::string(stop ? "not written: " : "not written after it: ") +
+                                describeRegisters(notWritten));
+    report.json["not-written"] = fieldsJson(notWritten, values);
 }
 
-// How to reach the module once it has restarted, after registers that
-// change it were written. `planned` are the registers that were to be
-// written, `values` what they were to hold.
-void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t> &planned,
+// A field some but not all of whose registers were written holds a value
+// nobody chose; a restart would put it in force. Says what the module holds
+// now and how to write the field again.
+void adviseWritingAgain(Report &report, const Session &session, const kx::Connection &c,
+                        const std::vector<Field> &partly, const kx::TKonfigurace &values)
+{
+    Json list = Json::array();
+    std::string again;
+    for (const Field field : partly) {
+        Json item = Json::object();
+        item["field"] = fieldName(field);
+        item["wanted"] = valueJson(field, values);
+        // Read back even after a stop: reading changes nothing.
+        kx::TKonfigurace now = values;
+        int32_t code = 0;
+        for (const uint8_t r : fieldRegisters(field)) {
+            session.pause();
+            const kx::RegisterRead read = kx::ReadRegister(c, r);
+            if ((code = read.status) != 0)
+                break;
+            setRegisterByte(now, r, read.value);
+        }
+        const std::string name(fieldName(field));
+        if (code == 0) {
+            report.lines.push_back(name + " was written only in part: the module holds " + valueText(field, now) +
+                                   " now, not " + valueText(field, values) + ".");
+            item["module"] = valueJson(field, now);
+        } else {
+            report.lines.push_back(
+                name + " was written only in part, and reading it back failed: " + codeText(c.type, code) + ".");
+            item["module"] = nullptr;
+        }
+        list.push_back(std::move(item));
+        again += " " + name + "=" + valueText(field, values);
+    }
+    const std::string command = "kx4860 " + endpointOptions(session.endpoint()) + " set" + again;
+    report.lines.push_back(std::string(partly.size() > 1 ? "Write them" : "Write it") +
+                           " again before the module restarts:");
+    report.lines.push_back("  " + command);
+    Json next = Json::object();
+    next["partly-written"] = std::move(list);
+    next["again"] = command;
+    report.json["next"] = std::move(next);
+}
+
+// What comes next after registers were written: for a field written only
+// in part, writing it again; else, after registers that change how the
+// module is reached, the restart that puts them in force and how to reach
+// it then. `planned` are the registers that were to be written, `values`
+// what they were to hold.
+void addNext(Report &report, const Session &session, const kx::Connection &c, const std::vector<uint8_t> &planned,
              const std::vector<uint8_t> &written, const kx::TKonfigurace &values)
 {
-    const auto has = [](const std::vector<uint8_t> &list, uint8_t r) {
-        return std::find(list.begin(), list.end(), r) != list.end();
-    };
     enum class Written { None, Part, All };
     const auto wrote = [&](Field field) {
         bool any = false;
         bool missing = false;
         for (const uint8_t r : fieldRegisters(field)) {
-            any = any || has(written, r);
-            missing = missing || (has(planned, r) && !has(written, r));
+            any = any || contains(written, r);
+            missing = missing || (contains(planned, r) && !contains(written, r));
         }
         return !any ? Written::None : missing ? Written::Part : Written::All;
     };
+    std::vector<Field> partly;
+    for (const Field field : kFields) {
+        if (wrote(field) == Written::Part)
+            partly.push_back(field);
+    }
+    if (!partly.empty())
+        return adviseWritingAgain(report, session, c, partly, values);
+
+    const Endpoint &endpoint = session.endpoint();
     const std::array<Field, 4> changing = {Field::Ip, Field::UdpPort, Field::Address, Field::Baud};
     std::vector<std::string> changed;
     for (const Field field : changing) {
@@ -187,12 +340,9 @@ void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t
     for (size_t i = 0; i < changed.size(); ++i)
         names += (i == 0 ? "" : i + 1 == changed.size() ? " and " : ", ") + changed[i];
     Endpoint next = endpoint;
-    bool partly = false;
     const bool udp = usesUdp(endpoint.type);
     for (const Field field : changing) {
-        const Written how = wrote(field);
-        partly = partly || how == Written::Part;
-        if (how != Written::All)
+        if (wrote(field) != Written::All)
             continue;
         if (field == Field::Ip && udp)
             next.host = valueText(Field::Ip, values);
@@ -207,10 +357,8 @@ void addNext(Report &report, const Endpoint &endpoint, const std::vector<uint8_t
     report.lines.push_back("  kx4860 " + endpointOptions(endpoint) + " restart");
     Json json = Json::object();
     json["restart"] = "kx4860 " + endpointOptions(endpoint) + " restart";
-    if (partly) {
-        report.lines.push_back("Some of it was written only in part; read what the module holds first.");
-        json["partly-written"] = true;
-    } else if (!(next == endpoint)) {
+    // Port 0, which only a backup may hold, reaches nothing.
+    if (!(next == endpoint) && !(udp && next.port == 0)) {
         report.lines.push_back("Then it answers to:");
         report.lines.push_back("  kx4860 " + endpointOptions(next) + " identify");
         json["reach"] = "kx4860 " + endpointOptions(next) + " identify";
@@ -287,21 +435,16 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
     std::vector<uint8_t> written;
     const std::vector<uint8_t> planned = writeOrder(fields);
     const auto failure = writeRegisters(session, c, planned, fields.values, written, tally);
-    Json done = Json::object();
     for (const Field field : kFields) {
         const auto registers = fieldRegisters(field);
-        const bool all = fields.contains(field) && std::all_of(registers.begin(), registers.end(), [&](uint8_t r) {
-                             return std::find(written.begin(), written.end(), r) != written.end();
-                         });
-        if (!all)
-            continue;
-        report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, fields.values));
-        done[std::string(fieldName(field))] = valueJson(field, fields.values);
+        if (fields.contains(field) &&
+            std::all_of(registers.begin(), registers.end(), [&](uint8_t r) { return contains(written, r); }))
+            report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, fields.values));
     }
-    report.json["written"] = done;
+    report.json["written"] = fieldsJson(written, fields.values);
     if (failure)
-        failWrite(report, c.type, *failure, fields.values, written);
-    addNext(report, session.endpoint(), planned, written, fields.values);
+        failWrite(report, c.type, *failure, fields.values, planned, written);
+    addNext(report, session, c, planned, written, fields.values);
 }
 
 void runRestart(Report &report, const Session &session, const kx::Connection &c)
@@ -317,7 +460,7 @@ void runRestart(Report &report, const Session &session, const kx::Connection &c)
 }
 
 void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
-               const kx::Identification &id, AtomicFile *file, const fs::path &path, Tally &tally)
+               const kx::Identification &id, OutputFile *file, const fs::path &path, Tally &tally)
 {
     kx::TKonfigurace values;
     const FieldValues all = allFields();
@@ -335,6 +478,7 @@ void runBackup(Report &report, const Plan &plan, const Session &session, const k
     report.json = document;
     if (!file) {
         report.lines.push_back(jsonText(document, false));
+        report.binary = true;
         return;
     }
     if (!file->commit(jsonText(document, false) + "\n")) {
@@ -342,8 +486,7 @@ void runBackup(Report &report, const Plan &plan, const Session &session, const k
         Json error = Json::object();
         error["step"] = "file";
         error["text"] = file->error();
-        fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(),
-             std::move(error));
+        fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(), error);
         return;
     }
     report.lines.push_back("backup of " + identificationText(id) + " at " + endpointPlace(session.endpoint()) +
@@ -360,9 +503,9 @@ void runRestore(Report &report, const Plan &plan, const Session &session, const 
         error["module"] = moduleType;
         error["backup"] = plan.backup.typeName;
         fail(report, kExitFailed,
-             "the module is " + inQuotes(moduleType) + " and the backup " + inQuotes(plan.file) + " is of " +
+             "the module is " + inQuotes(moduleType) + " and the backup " + quotedPath(plan.file) + " is of " +
                  inQuotes(plan.backup.typeName) + "; --force restores it all the same",
-             std::move(error));
+             error);
         return;
     }
     kx::TKonfigurace module;
@@ -399,10 +542,10 @@ void runRestore(Report &report, const Plan &plan, const Session &session, const 
         if (valueText(change.field, now) == change.to)
             report.lines.push_back(changeLine(change));
     }
-    report.json["written"] = written;
+    report.json["written"] = fieldsJson(written, wanted.values);
     if (failure)
-        failWrite(report, c.type, *failure, wanted.values, written);
-    addNext(report, session.endpoint(), registers, written, wanted.values);
+        failWrite(report, c.type, *failure, wanted.values, registers, written);
+    addNext(report, session, c, registers, written, wanted.values);
 }
 
 // What one address or host of a scan came to.
@@ -438,122 +581,117 @@ Json foundJson(const kx::Identification &id)
     return item;
 }
 
-// Prints a scan's findings in order and its failures; the exit code.
-int finishScan(Console &console, const Plan &plan, const std::vector<Probe> &probes,
-               const std::function<std::string(size_t)> &place, const std::function<Json(size_t)> &where,
-               const std::string &nothing)
-{
-    console.endProgress();
-    Json found = Json::array();
-    std::vector<std::string> lines;
-    std::set<std::string> reported;
-    int failures = 0;
-    for (size_t i = 0; i < probes.size(); ++i) {
-        const Probe &p = probes[i];
-        if (p.kind == Probe::Kind::Found) {
-            Json item = where(i);
-            const Json identification = foundJson(p.id);
-            for (const auto &[key, value] : identification.items())
-                item[key] = value;
-            found.push_back(std::move(item));
-            lines.push_back(place(i) + identificationText(p.id));
-        } else if (p.kind == Probe::Kind::Failed) {
-            ++failures;
+// A scan under way: each find printed as it answers, each failure said
+// once, the progress line; its outcome at the end. Thread-safe.
+class ScanRun {
+public:
+    ScanRun(Console &console, const Plan &plan, size_t count, std::string what)
+        : console_(console)
+        , printer_(console, plan.json)
+        , count_(count)
+        , what_(std::move(what))
+    {
+        console_.progress(0, what_ + ": 0 found");
+    }
+
+    // `place` stands before the identification in a find's line and before
+    // the reason of a failure; `where` is a find's JSON before it.
+    void done(const Probe &probe, const std::string &place, const Json &where)
+    {
+        if (probe.kind == Probe::Kind::Found) {
+            Json item = where;
+            item.update(foundJson(probe.id));
+            printer_.found(place + identificationText(probe.id), item);
+        } else if (probe.kind == Probe::Kind::Failed) {
+            std::lock_guard lock(mutex_);
+            ++failures_;
             // A worker whose instance did not open fails each of its items alike.
-            if (reported.insert(p.error).second)
-                console.error(place(i) + p.error);
+            if (reported_.insert(probe.error).second)
+                console_.error(place + probe.error);
         }
+        ++tried_;
+        console_.step(count_, [&] { return what_ + ": " + std::to_string(printer_.count()) + " found"; });
     }
-    if (plan.json)
-        console.out(jsonText(found, false));
-    else
-        for (const std::string &line : lines)
-            console.out(line);
-    if (found.empty())
-        console.error(nothing);
-    if (failures > 0) {
-        console.error(std::to_string(failures) + " of " + std::to_string(probes.size()) + " could not be tried");
-        return kExitFailed;
+
+    // The exit code: 0 when a module answered and everything was tried.
+    int finish(const std::string &nothing)
+    {
+        console_.endProgress();
+        printer_.finish();
+        if (const int signal = interrupt::requested()) {
+            console_.error("stopped by " + interrupt::requestName() + " after " + std::to_string(tried_) + " of " +
+                           std::to_string(count_));
+            return interrupt::exitCode(signal);
+        }
+        if (printer_.count() == 0)
+            console_.error(nothing);
+        if (failures_ > 0)
+            console_.error(std::to_string(failures_) + " of " + std::to_string(count_) + " could not be tried");
+        return printer_.count() == 0 || failures_ > 0 ? kExitFailed : kExitOk;
     }
-    return kExitOk;
-}
+
+private:
+    Console &console_;
+    ScanPrinter printer_;
+    size_t count_;
+    std::string what_;
+    std::atomic<size_t> tried_{0};
+    std::mutex mutex_;
+    size_t failures_ = 0;
+    std::set<std::string> reported_;
+};
 
 int scanAddresses(const Plan &plan, Console &console)
 {
     const AddressRange range = plan.addresses;
     const size_t count = size_t(range.last - range.first + 1);
-    std::vector<Probe> probes(count);
-    std::atomic<size_t> finished{0};
-    std::atomic<size_t> found{0};
     const std::string rangeText = std::to_string(range.first) + "-" + std::to_string(range.last);
-    const auto what = [&] { return "scanning addresses " + rangeText + ": " + std::to_string(found) + " found"; };
-    console.progress(0, what());
+    ScanRun scan(console, plan, count, "scanning addresses " + rangeText);
     runJobs(count, effectiveJobs(plan, count), [&] {
         // One instance a worker, asking address after address.
         auto session = std::make_shared<Session>(plan.connection, plan.pauseMs);
         auto first = std::make_shared<bool>(true);
         return Job([&, session, first](size_t i) {
+            if (interrupt::requested())
+                return;
             if (!*first)
                 session->pause();
             *first = false;
-            probes[i] = probe(*session, uint8_t(range.first + int(i)));
-            if (probes[i].kind == Probe::Kind::Found)
-                ++found;
-            console.progress(int(++finished * 100 / count), what());
+            const int address = range.first + int(i);
+            Json where = Json::object();
+            where["address"] = address;
+            scan.done(probe(*session, uint8_t(address)), "address " + std::to_string(address) + ": ", where);
         });
     });
-    return finishScan(
-        console, plan, probes, [&](size_t i) { return "address " + std::to_string(range.first + int(i)) + ": "; },
-        [&](size_t i) {
-            Json item = Json::object();
-            item["address"] = range.first + int(i);
-            return item;
-        },
-        "no module answered at addresses " + std::to_string(range.first) + "-" + std::to_string(range.last) + " of " +
-            endpointLabel(plan.connection).substr(0, endpointLabel(plan.connection).rfind('/')));
+    const std::string label = endpointLabel(plan.connection);
+    return scan.finish("no module answered at addresses " + rangeText + " of " + label.substr(0, label.rfind('/')));
 }
 
 int scanHosts(const Plan &plan, Console &console)
 {
     const HostRange range = plan.hosts;
     const size_t count = size_t(range.count());
-    std::vector<Probe> probes(count);
-    std::atomic<size_t> finished{0};
-    std::atomic<size_t> found{0};
     const std::string rangeText = dottedAddress(range.first) + "-" + dottedAddress(range.last);
-    const auto what = [&] { return "scanning " + rangeText + ": " + std::to_string(found) + " found"; };
-    const auto endpointOf = [&](size_t i) {
-        Endpoint e = plan.connection;
-        e.host = dottedAddress(range.first + uint32_t(i));
-        return e;
-    };
-    console.progress(0, what());
+    ScanRun scan(console, plan, count, "scanning " + rangeText);
     runJobs(count, effectiveJobs(plan, count), [&] {
         return Job([&](size_t i) {
+            if (interrupt::requested())
+                return;
+            Endpoint endpoint = plan.connection;
+            endpoint.host = dottedAddress(range.first + uint32_t(i));
             // The host is part of the instance: one for each.
-            const Session session(endpointOf(i), plan.pauseMs);
-            probes[i] = probe(session, plan.connection.address);
-            if (probes[i].kind == Probe::Kind::Found)
-                ++found;
-            console.progress(int(++finished * 100 / count), what());
+            const Session session(endpoint, plan.pauseMs);
+            const Probe result = probe(session, plan.connection.address);
+            Json where = Json::object();
+            where["host"] = endpoint.host;
+            where["port"] = plan.connection.port;
+            where["address"] = plan.connection.address;
+            // A found module's line is a targets file line.
+            scan.done(result, endpointLabel(endpoint) + (result.kind == Probe::Kind::Found ? "  # " : ": "), where);
         });
     });
-    return finishScan(
-        console, plan, probes,
-        [&](size_t i) {
-            // A found module's line is a targets file line.
-            return endpointLabel(endpointOf(i)) + (probes[i].kind == Probe::Kind::Found ? "  # " : ": ");
-        },
-        [&](size_t i) {
-            Json item = Json::object();
-            item["host"] = endpointOf(i).host;
-            item["port"] = plan.connection.port;
-            item["address"] = plan.connection.address;
-            return item;
-        },
-        "no module answered at address " + std::to_string(plan.connection.address) + " in " +
-            dottedAddress(range.first) + "-" + dottedAddress(range.last) + ", port " +
-            std::to_string(plan.connection.port));
+    return scan.finish("no module answered at address " + std::to_string(plan.connection.address) + " in " + rangeText +
+                       ", port " + std::to_string(plan.connection.port));
 }
 
 int runTargets(const Plan &plan, Console &console)
@@ -563,7 +701,7 @@ int runTargets(const Plan &plan, Console &console)
         const fs::path folder = pathFromUtf8(plan.file);
         fs::create_directories(folder, code);
         if (code || !fs::is_directory(folder, code)) {
-            console.error("cannot make the folder " + inQuotes(plan.file) + " for the backups: " + code.message());
+            console.error("cannot make the folder " + quotedPath(plan.file) + " for the backups: " + code.message());
             return kExitFile;
         }
     }
@@ -574,20 +712,31 @@ int runTargets(const Plan &plan, Console &console)
     TargetPrinter printer(console, plan.json, labels);
     std::atomic<size_t> finished{0};
     std::atomic<size_t> failed{0};
-    const auto what = [&](size_t done) { return std::to_string(done) + " of " + std::to_string(count) + " modules"; };
-    console.progress(0, what(0));
+    const auto what = [&] { return std::to_string(finished) + " of " + std::to_string(count) + " modules"; };
+    console.progress(0, what());
+    std::atomic<size_t> leftAlone{0};
     runJobs(count, effectiveJobs(plan, count), [&] {
         return Job([&](size_t i) {
+            if (interrupt::requested()) {
+                ++leftAlone;
+                printer.skip(i);
+                return;
+            }
             const TargetJob &job = plan.targets[i];
             Report report = runOne(plan, job.endpoint, job.fields, {});
             if (report.exitCode != kExitOk)
                 ++failed;
             printer.done(i, std::move(report));
-            const size_t done = ++finished;
-            console.progress(int(done * 100 / count), what(done));
+            ++finished;
+            console.step(count, what);
         });
     });
     console.endProgress();
+    if (const int signal = interrupt::requested()) {
+        console.error("stopped by " + interrupt::requestName() + "; " + std::to_string(leftAlone) + " of " +
+                      std::to_string(count) + " modules left alone");
+        return interrupt::exitCode(signal);
+    }
     if (failed > 0) {
         console.error(std::to_string(failed) + " of " + std::to_string(count) + " modules failed");
         return kExitFailed;
@@ -665,19 +814,20 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     Report report;
     // The backup's file exists before anything is sent, so that a file that
     // cannot be written costs no transaction.
-    std::unique_ptr<AtomicFile> file;
+    std::unique_ptr<OutputFile> file;
     const fs::path path = plan.command == Command::Backup ? backupPath(plan, endpoint) : fs::path();
     if (plan.command == Command::Backup && plan.file != "-") {
-        file = std::make_unique<AtomicFile>(path);
+        file = std::make_unique<OutputFile>(path);
         if (!file->ok()) {
             Json error = Json::object();
             error["step"] = "file";
             error["text"] = file->error();
-            fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(),
-                 std::move(error));
+            fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(), error);
             return report;
         }
     }
+    if (stopped(report, "identifying the module"))
+        return report;
 
     const Session session(endpoint, plan.pauseMs);
     if (session.code() != 0) {
@@ -699,8 +849,9 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
 
     switch (plan.command) {
     case Command::Identify:
-        report.lines.push_back("type " + printable(kx4860::cp1250::toUtf8(id.typeName)));
-        report.lines.push_back("version " + printable(kx4860::cp1250::toUtf8(id.version)));
+        // The type's eight characters end in blanks that a line need not.
+        report.lines.push_back(trimmedRight("type " + printable(kx4860::cp1250::toUtf8(id.typeName))));
+        report.lines.push_back(trimmedRight("version " + printable(kx4860::cp1250::toUtf8(id.version))));
         report.json = foundJson(id);
         break;
     case Command::Get:
@@ -725,15 +876,58 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     return report;
 }
 
+namespace {
+
+// Why the driver library could not be bound, in more words than its code:
+// the file and each folder searched, the loader's reason, what it lacks.
+void failBinding(Report &report, uint8_t type, int32_t code)
+{
+    const kx::BindDetail &detail = kx::DriverBindDetail();
+    const kx::DriverLibrary::Attempt &attempt = detail.attempt;
+    Json error = errorJson("library", type, code);
+    Json library = Json::object();
+    library["file"] = attempt.file;
+    Json folders = Json::array();
+    std::string searched;
+    for (const fs::path &folder : attempt.folders) {
+        folders.push_back(utf8Path(folder));
+        searched += (searched.empty() ? "" : ", ") + utf8Path(folder);
+    }
+    library["searched"] = folders;
+    library["found"] = attempt.found.empty() ? Json() : Json(utf8Path(attempt.found));
+    std::string why;
+    if (!detail.missing.empty()) {
+        std::string names;
+        for (const std::string &name : detail.missing)
+            names += (names.empty() ? "" : ", ") + name;
+        why = quotedPath(utf8Path(attempt.found)) + " lacks " + names;
+        library["missing"] = detail.missing;
+    } else if (!attempt.error.empty()) {
+        // The loader's text often starts with the file's name again.
+        std::string reason = attempt.error;
+        if (const std::string name = utf8Path(attempt.found) + ": "; reason.starts_with(name))
+            reason.erase(0, name.size());
+        why = quotedPath(utf8Path(attempt.found)) + " cannot be loaded: " + printable(reason);
+        library["loader"] = attempt.error;
+    } else if (attempt.found.empty() && !attempt.file.empty()) {
+        why = attempt.file + " is in none of the folders searched: " + printable(searched);
+    }
+    error["library"] = library;
+    fail(report, kExitFailed,
+         "the driver library of the " + std::string(interfaceName(type)) + " interface: " + codeText(type, code),
+         error);
+    if (!why.empty())
+        report.errors.push_back(why);
+}
+
+} // namespace
+
 int run(const Plan &plan, Console &console)
 {
     const int32_t bound = kx::DriverBind(plan.connection.type);
     if (bound != 0) {
         Report report;
-        fail(report, kExitFailed,
-             "the driver library of the " + std::string(interfaceName(plan.connection.type)) +
-                 " interface: " + codeText(plan.connection.type, bound),
-             errorJson("library", plan.connection.type, bound));
+        failBinding(report, plan.connection.type, bound);
         emit(console, report, plan.json);
         return report.exitCode;
     }

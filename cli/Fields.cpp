@@ -2,12 +2,12 @@
 
 #include "Qxxx860.h"
 #include "Sequences.h"
-#include "StrToInt.h"
 #include "Text.h"
 #include "kx4860/BaudRates.h"
 #include "kx4860/Commands.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace cli {
 
@@ -33,31 +33,20 @@ bool isQuad(Field field)
     return field == Field::Ip || field == Field::Mask || field == Field::Gateway;
 }
 
-// Four decimal numbers 0-255 with dots between them.
+// Four numbers 0-255 with dots between them, each as decimalIn takes it.
 std::optional<std::array<uint8_t, 4>> parseQuad(std::string_view text)
 {
     std::array<uint8_t, 4> bytes{};
-    size_t part = 0;
-    size_t pos = 0;
-    while (part < 4) {
-        size_t digits = 0;
-        int value = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 3) {
-            value = value * 10 + (text[pos] - '0');
-            ++pos;
-            ++digits;
-        }
-        if (digits == 0 || value > 255)
+    for (size_t part = 0; part < 4; ++part) {
+        const size_t dot = text.find('.');
+        if ((part < 3) == (dot == std::string_view::npos))
             return std::nullopt;
-        bytes[part++] = uint8_t(value);
-        if (part < 4) {
-            if (pos >= text.size() || text[pos] != '.')
-                return std::nullopt;
-            ++pos;
-        }
+        const auto value = decimalIn(text.substr(0, dot), 0, 255);
+        if (!value)
+            return std::nullopt;
+        bytes[part] = uint8_t(*value);
+        text = part < 3 ? text.substr(dot + 1) : std::string_view();
     }
-    if (pos != text.size())
-        return std::nullopt;
     return bytes;
 }
 
@@ -80,13 +69,13 @@ struct Range {
     int high;
 };
 
-Range rangeOf(Field field)
+Range rangeOf(Field field, bool fromBackup = false)
 {
     switch (field) {
     case Field::Address:
         return {0, 255};
     case Field::UdpPort:
-        return {0, 65535};
+        return {fromBackup ? 0 : 1, 65535};
     case Field::UdpTimeout:
         return {1, 255};
     default:
@@ -95,7 +84,8 @@ Range rangeOf(Field field)
 }
 
 // Stores a checked number; the reason when it is not one the field takes.
-std::string takeNumber(Field field, int64_t value, const std::string &shown, kx::TKonfigurace &into)
+std::string takeNumber(Field field, int64_t value, const std::string &shown, kx::TKonfigurace &into,
+                       bool fromBackup = false)
 {
     const std::string name(fieldName(field));
     if (field == Field::Baud) {
@@ -104,7 +94,7 @@ std::string takeNumber(Field field, int64_t value, const std::string &shown, kx:
         into.baudIndex = kx::BaudToIndex(int32_t(value));
         return {};
     }
-    const Range range = rangeOf(field);
+    const Range range = rangeOf(field, fromBackup);
     if (value < range.low || value > range.high)
         return name + ": " + shown + " is not a number " + std::to_string(range.low) + "-" + std::to_string(range.high);
     if (field == Field::Address)
@@ -117,6 +107,20 @@ std::string takeNumber(Field field, int64_t value, const std::string &shown, kx:
 }
 
 } // namespace
+
+std::optional<int> decimalIn(std::string_view text, int low, int high)
+{
+    // Ten digits hold any int; more, or a leading zero, are no number here.
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0') ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    if (value < low || value > high)
+        return std::nullopt;
+    return int(value);
+}
 
 std::string_view fieldName(Field field)
 {
@@ -170,7 +174,7 @@ std::string parseValue(Field field, std::string_view text, kx::TKonfigurace &int
         quad(field, into) = *bytes;
         return {};
     }
-    const auto number = kx::strToInt(text);
+    const auto number = decimalIn(text, 0, std::numeric_limits<int>::max());
     if (!number) {
         if (field == Field::Baud)
             return "baud: " + shown + " is not one of the rates " + baudList();
@@ -245,7 +249,7 @@ std::string valueFromJson(Field field, const Json &value, kx::TKonfigurace &into
     }
     if (!value.is_number_integer())
         return name + ": " + inQuotes(value.dump()) + " is not a whole number";
-    return takeNumber(field, value.get<int64_t>(), inQuotes(value.dump()), into);
+    return takeNumber(field, value.get<int64_t>(), inQuotes(value.dump()), into, true);
 }
 
 std::vector<uint8_t> fieldRegisters(Field field)

@@ -43,10 +43,15 @@ struct FieldValues {
     bool operator==(const FieldValues &) const = default;
 };
 
-// The text of a field's value checked against the dialogs' ranges: address
-// 0-255, one of the nine baud rates, four numbers 0-255 for ip, mask and
-// gateway, udp-port 0-65535, udp-timeout 1-255. An empty text when it is
-// valid (and then stored in `into`), else why not.
+// A number as the tool takes it, in fields and options alike: decimal
+// digits alone, without sign or leading zero, within low-high.
+std::optional<int> decimalIn(std::string_view text, int low, int high);
+
+// The text of a field's value checked against its range: address 0-255, one
+// of the nine baud rates, four numbers 0-255 for ip, mask and gateway,
+// udp-port 1-65535 (a module on port 0 cannot be reached), udp-timeout
+// 1-255; decimal, as decimalIn. An empty text when it is valid (and then
+// stored in `into`), else why not.
 std::string parseValue(Field field, std::string_view text, kx::TKonfigurace &into);
 // "FIELD=VALUE" into `into`; an empty text, or why not. A field given twice
 // is refused.
@@ -58,7 +63,8 @@ std::string valueText(Field field, const kx::TKonfigurace &values);
 // Numbers, and dotted strings for ip, mask and gateway; null for an unknown
 // baud-rate index.
 Json valueJson(Field field, const kx::TKonfigurace &values);
-// The reverse, with the same checks as parseValue; an empty text or why not.
+// The reverse, with the same checks as parseValue but that a backup may
+// hold udp-port 0, as the module held it; an empty text or why not.
 std::string valueFromJson(Field field, const Json &value, kx::TKonfigurace &into);
 
 // The registers of a field, low to high.

@@ -1,8 +1,8 @@
 #include "Options.h"
 
 #include "InterfaceType.h"
+#include "OutputFile.h"
 #include "Qxxx860.h"
-#include "StrToInt.h"
 #include "Text.h"
 #include "kx4860/BaudRates.h"
 
@@ -28,25 +28,29 @@ constexpr int kMaxJobs = 256;
 constexpr int kMaxPause = 10000;
 constexpr int kUdpMax = 65535;
 
-const char kDescription[] = "kx4860: the KX-4860 module from the command line, through the same driver libraries as "
-                            "W_KX4860.";
+const char kDescription[] = "kx4860: the KX-4860 module from the command line, through the same driver\n"
+                            "libraries as W_KX4860.";
 
 const char kFooter[] =
-    R"(Interfaces, and the driver library each loads (from the program's folder, else the system's library path):
-  com  a COM port (QCOM860)              isa  the ISA card PCI-860 (QPCI860)
-  pci  the PCI card PCI-4860 (QPCI4860)  usb  the USB converter USB-4860 (QUSB4860)
+    R"(Interfaces, and the driver library each loads (from the program's folder, else
+the system's library path):
+  com  a COM port (QCOM860)
+  isa  the ISA card PCI-860 (QPCI860)
+  pci  the PCI card PCI-4860 (QPCI4860)
+  usb  the USB converter USB-4860 (QUSB4860)
   kx   the LAN converter KX-4860 (QKX4860)
   lan  this PC's LAN interface, UDP datagrams to the module (QLAN)
 
 Fields (get, set, restore, targets lines):
   address      module address 0-255               (register 63)
-  baud         600 1200 2400 4800 9600 19200 38400 57600 115200   (register 62)
+  baud         600 1200 2400 4800 9600 19200 38400 57600 115200 (register 62)
   ip           module IP address A.B.C.D          (registers 0-3)
   mask         subnet mask A.B.C.D                (registers 4-7)
   gateway      gateway A.B.C.D                    (registers 8-11)
-  udp-port     module UDP port 0-65535            (registers 32, 33)
+  udp-port     module UDP port 1-65535            (registers 32, 33)
   udp-timeout  module UDP time-out 1-255 s        (register 48)
   A new ip, udp-port, address or baud takes effect when the module restarts.
+  Numbers, here and in the options, are decimal: no sign, no leading zero.
 
 Targets file (--targets FILE, "-" for standard input): one module a line,
   HOST[:PORT][/ADDRESS] [FIELD=VALUE ...]
@@ -57,14 +61,17 @@ Targets file (--targets FILE, "-" for standard input): one module a line,
 
 Exit codes:
   0  success
-  1  a module or exchange failure (with --targets: any target failed); the
-     driver's text and code on standard error
+  1  a module or exchange failure (with --targets: any target failed; a
+     scan: nothing answered); the driver's text and code on standard error
   2  a usage error or an invalid value: nothing was sent
-  3  a settings or file error
+  3  a settings or file error, or standard output could not be written
+  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the register being
+     written was read back, nothing further was written, and what was
+     written is said
 
 Examples:
   kx4860 identify
-  kx4860 --interface lan --host 10.0.0.7 get ip udp-port
+  kx4860 --interface lan --host 10.0.0.7 -a 1 get ip udp-port
   kx4860 set ip=10.0.0.8 udp-port=5001
   kx4860 backup before.json
   kx4860 --targets modules.txt restore before.json
@@ -73,25 +80,24 @@ Examples:
 
 Run "kx4860 COMMAND --help" for a command's arguments.)";
 
-const char kCommandFooter[] =
-    "Connection and output options (--settings, --interface, --host, --port, --timeout, --com-port, --isa-base,\n"
-    "--address, --baud, --pause, --json, --jobs, --targets) may stand before or after the command: see kx4860 --help.";
+const char kCommandFooter[] = "Connection and output options (--settings, --interface, --host, --port,\n"
+                              "--timeout, --com-port, --isa-base, --address, --baud, --pause, --json, --jobs,\n"
+                              "--targets) may stand before or after the command: see kx4860 --help.";
 
 const char kCommands[] = "identify, get, set, restart, backup, restore, scan-addresses, scan-hosts";
+
+std::string_view commandName(Command command)
+{
+    constexpr std::array<std::string_view, 8> names = {
+        "identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts"};
+    return names[size_t(command)];
+}
 
 // "--port: "70000" is not a number 0-65535"
 std::string rangeError(std::string_view option, std::string_view text, int low, int high)
 {
     return std::string(option) + ": " + inQuotes(text) + " is not a number " + std::to_string(low) + "-" +
            std::to_string(high);
-}
-
-std::optional<int> numberIn(std::string_view text, int low, int high)
-{
-    const auto value = kx::strToInt(text);
-    if (!value || *value < low || *value > high)
-        return std::nullopt;
-    return *value;
 }
 
 std::optional<uint8_t> interfaceFromText(std::string_view text)
@@ -130,33 +136,50 @@ std::string hex3(uint16_t value)
 struct Failure {
     int code;
     std::string text;
+    // What a script tells apart: "usage", "settings" or "file"; empty for
+    // what the code says (2 usage, 3 file).
+    std::string kind = {};
 };
 
-Resolution failed(int code, std::string text)
+Resolution failed(const Failure &failure, bool ofCommand = false)
 {
     Resolution resolution;
-    resolution.exitCode = code;
-    resolution.error = std::move(text);
+    resolution.exitCode = failure.code;
+    resolution.error = failure.text;
+    resolution.kind = !failure.kind.empty() ? failure.kind : failure.code == kExitUsage ? "usage" : "file";
+    resolution.ofCommand = ofCommand && failure.code == kExitUsage;
     return resolution;
+}
+
+Failure settingsFailure(std::string text)
+{
+    return {kExitFile, std::move(text), "settings"};
 }
 
 std::string shownPath(const fs::path &path)
 {
-    return inQuotes(utf8Path(path));
+    return quotedPath(utf8Path(path));
 }
 
 std::string shownPath(const std::string &name)
 {
-    return inQuotes(name);
+    return quotedPath(name);
 }
 
-// The whole file, or the reason it cannot be read.
+// The whole file as UTF-8 text (textOfFile), or the reason it cannot be read.
 std::optional<std::string> readFile(const std::string &name, std::string &error)
 {
+    const auto decoded = [&](const std::string &bytes) -> std::optional<std::string> {
+        auto text = textOfFile(bytes);
+        if (!text)
+            error = (name == "-" ? std::string("(standard input)") : shownPath(name)) +
+                    " is UTF-16 that breaks off inside a character";
+        return text;
+    };
     if (name == "-") {
         std::ostringstream text;
         text << std::cin.rdbuf();
-        return text.str();
+        return decoded(text.str());
     }
     const fs::path path = pathFromUtf8(name);
     std::error_code code;
@@ -178,49 +201,66 @@ std::optional<std::string> readFile(const std::string &name, std::string &error)
         error = shownPath(name) + " cannot be read";
         return std::nullopt;
     }
-    return text;
+    return decoded(text);
 }
 
 // The settings file into `data`. The interface stays at 255 when the file
-// names none the program knows.
+// names none the program knows. `present`: there was a file to read.
 std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultSettings, kx::TData &data, bool &named,
-                                    fs::path &used)
+                                    fs::path &used, bool &present)
 {
     const bool given = a.settings.has_value();
     used = given ? pathFromUtf8(*a.settings) : defaultSettings;
     std::error_code code;
     named = false;
-    if (!fs::exists(used, code)) {
+    present = fs::exists(used, code);
+    if (!present) {
         if (given)
-            return Failure{kExitFile, "settings file " + shownPath(used) + ": no such file"};
+            return settingsFailure("settings file " + shownPath(used) + ": no such file");
         if (!a.interface)
-            return Failure{kExitFile, "no settings file " + shownPath(used) +
-                                          "; name the interface with --interface (and its parameters) or a settings "
-                                          "file with --settings"};
+            return settingsFailure("no settings file " + shownPath(used) +
+                                   "; name the interface with --interface (and its parameters) or a settings file "
+                                   "with --settings");
         return std::nullopt;
     }
     if (fs::is_directory(used, code))
-        return Failure{kExitFile, "settings file " + shownPath(used) + " is a folder"};
-    if (!std::ifstream(used, std::ios::binary))
-        return Failure{kExitFile, "settings file " + shownPath(used) + " cannot be read"};
+        return settingsFailure("settings file " + shownPath(used) + " is a folder");
+    std::ifstream file(used, std::ios::binary);
+    char start[3] = {};
+    if (!file || (!file.read(start, sizeof start) && file.bad()))
+        return settingsFailure("settings file " + shownPath(used) + " cannot be read");
+    // W_KX4860 reads Windows-1250 and UTF-8 alone; a file saved as
+    // "Unicode" would read as no settings at all.
+    if (const std::string_view mark = byteOrderMark(std::string_view(start, size_t(file.gcount())));
+        mark.starts_with("UTF-16"))
+        return settingsFailure("settings file " + shownPath(used) + " is saved in " + std::string(mark) +
+                               " (\"Unicode\"); W_KX4860 reads it in Windows-1250 or UTF-8 only: save it in one of "
+                               "those");
     data.interfaceType = 255;
     named = kx::LoadSettings(&data, used);
     if (!named) {
         data.interfaceType = 0;
         if (!a.interface)
-            return Failure{kExitFile, "settings file " + shownPath(used) +
-                                          " names no interface ([Připojení] Rozhraní); name it with --interface"};
+            return settingsFailure("settings file " + shownPath(used) +
+                                   " names no interface ([Připojení] Rozhraní); name it with --interface");
     } else if (data.interfaceType == 255 && !a.interface) {
-        return Failure{kExitFile, "settings file " + shownPath(used) +
-                                      ": [Připojení] Rozhraní names no known interface; name it with --interface"};
+        return settingsFailure("settings file " + shownPath(used) +
+                               ": [Připojení] Rozhraní names no known interface; name it with --interface");
     }
     if (data.interfaceType == 255)
         data.interfaceType = 0;
     return std::nullopt;
 }
 
-// The connection from the settings and the options.
-std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaultSettings, Endpoint &endpoint)
+std::string addressNote(int address)
+{
+    return "no settings file: module address " + std::to_string(address) + " (-a names another)";
+}
+
+// The connection from the settings and the options; a note for standard
+// error where the tool chose what nobody gave.
+std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaultSettings, Endpoint &endpoint,
+                                      std::vector<std::string> &notes)
 {
     // Values typed on the command line first: a typo is a usage error
     // whatever the settings file holds.
@@ -235,19 +275,19 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
         int high;
         std::optional<int> value;
     };
-    Number numbers[] = {{a.port, "--port", 0, kUdpMax, {}},     {a.timeout, "--timeout", 0, kUdpMax, {}},
+    Number numbers[] = {{a.port, "--port", 1, kUdpMax, {}},     {a.timeout, "--timeout", 0, kUdpMax, {}},
                         {a.comPort, "--com-port", 1, 255, {}},  {a.address, "--address", 0, 255, {}},
                         {a.pause, "--pause", 0, kMaxPause, {}}, {a.jobs, "--jobs", 1, kMaxJobs, {}}};
     for (Number &n : numbers) {
         if (!n.text)
             continue;
-        n.value = numberIn(*n.text, n.low, n.high);
+        n.value = decimalIn(*n.text, n.low, n.high);
         if (!n.value)
             return Failure{kExitUsage, rangeError(n.option, *n.text, n.low, n.high)};
     }
     std::optional<uint8_t> baudIndex;
     if (a.baud) {
-        const auto rate = kx::strToInt(*a.baud);
+        const auto rate = decimalIn(*a.baud, 0, kx4860::kBaudRates.back());
         if (!rate || !kx4860::isBaudRate(*rate))
             return Failure{kExitUsage, "--baud: " + inQuotes(*a.baud) +
                                            " is not one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200"};
@@ -264,8 +304,9 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
 
     kx::TData data;
     bool named = false;
+    bool present = false;
     fs::path used;
-    if (auto failure = loadSettings(a, defaultSettings, data, named, used))
+    if (auto failure = loadSettings(a, defaultSettings, data, named, used, present))
         return failure;
     endpoint.type = type.value_or(data.interfaceType);
     const std::string source = type ? std::string("from --interface") : "from " + shownPath(used);
@@ -286,10 +327,21 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
             return check;
     }
 
+    // Without a settings file the record's defaults would stand in: a host
+    // on somebody's network, and a bus address nobody gave.
+    if (!present) {
+        const bool namesHosts = a.command == Command::ScanHosts || a.targets;
+        if (udp && !a.host && !namesHosts)
+            return Failure{kExitUsage,
+                           "no settings file " + shownPath(used) + " gives the module's host: name it with --host"};
+        if (!a.address && a.command != Command::ScanAddresses)
+            notes.push_back(addressNote(data.moduleAddress));
+    }
+
     // What the settings give, checked as the connection dialog checks it.
     const std::string settingsProblem = "settings file " + shownPath(used) + ": ";
     if (named && !baudIndex && !kx4860::isBaudRate(data.baudRate))
-        return Failure{kExitFile, settingsProblem + "Rychlost " + std::to_string(data.baudRate) + " is no baud rate"};
+        return settingsFailure(settingsProblem + "Rychlost " + std::to_string(data.baudRate) + " is no baud rate");
     endpoint.baudIndex = baudIndex.value_or(kx::BaudToIndex(int32_t(data.baudRate)));
     endpoint.address = uint8_t(numbers[3].value.value_or(data.moduleAddress));
     endpoint.comPort = numbers[2].value.value_or(data.comPort);
@@ -300,14 +352,15 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
         endpoint.host = a.host.value_or(settings.ip);
         if (!a.host) {
             if (std::string error = checkHost(endpoint.host); !error.empty())
-                return Failure{kExitFile, settingsProblem + section + "IP adresa: " + error};
+                return settingsFailure(settingsProblem + section + "IP adresa: " + error);
         }
-        if (!numbers[0].value && (settings.port < 0 || settings.port > kUdpMax))
-            return Failure{kExitFile, settingsProblem + section + "UDP port " + std::to_string(settings.port) +
-                                          " is not a number 0-65535"};
+        // Port 0 reaches nothing; --port gives another.
+        if (!numbers[0].value && (settings.port < 1 || settings.port > kUdpMax))
+            return settingsFailure(settingsProblem + section + "UDP port " + std::to_string(settings.port) +
+                                   " is not a number 1-65535");
         if (!numbers[1].value && (settings.timeout < 0 || settings.timeout > kUdpMax))
-            return Failure{kExitFile, settingsProblem + section + "UDP timeout " + std::to_string(settings.timeout) +
-                                          " is not a number 0-65535"};
+            return settingsFailure(settingsProblem + section + "UDP timeout " + std::to_string(settings.timeout) +
+                                   " is not a number 0-65535");
         endpoint.port = numbers[0].value.value_or(settings.port);
         endpoint.timeout = numbers[1].value.value_or(settings.timeout);
     }
@@ -377,6 +430,7 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
             job.endpoint.port = *target.port;
         if (target.address)
             job.endpoint.address = uint8_t(*target.address);
+        job.ownAddress = target.address.has_value();
         // Other commands leave a line's fields alone, so that the file that
         // commissioned the modules also serves to read them.
         job.fields = plan.fields;
@@ -431,13 +485,8 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         if (a.targets && a.file == "-")
             return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
         if (a.file != "-" && !a.targets) {
-            std::error_code code;
-            const fs::path file = pathFromUtf8(a.file);
-            const fs::path parent = fs::absolute(file, code).parent_path();
-            if (fs::is_directory(file, code))
-                return Failure{kExitFile, "backup: " + shownPath(a.file) + " is a folder"};
-            if (!fs::is_directory(parent, code))
-                return Failure{kExitFile, "backup: folder " + shownPath(parent) + " does not exist"};
+            if (std::string problem = OutputFile::problem(pathFromUtf8(a.file)); !problem.empty())
+                return Failure{kExitFile, "backup: " + problem};
         }
         if (a.targets) {
             std::error_code code;
@@ -448,6 +497,8 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         plan.file = a.file;
         break;
     case Command::Restore: {
+        if (a.file.empty())
+            return Failure{kExitUsage, "restore: name the backup file, or - for standard input"};
         if (a.file == "-" && a.targets == "-")
             return Failure{kExitUsage, "restore: the backup and the targets cannot both come from standard input"};
         // What was typed first, then the file.
@@ -484,6 +535,8 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         if (plan.connection.type != kx::kPcLan)
             return Failure{kExitUsage, "scan-hosts works over the lan interface only, and the interface is " +
                                            std::string(interfaceName(plan.connection.type))};
+        if (a.range.empty())
+            return Failure{kExitUsage, "scan-hosts: name the hosts, as 10.0.0.0/24, 10.0.0.1-10.0.0.9 or 10.0.0.7"};
         std::string error;
         const auto range = parseHostRange(a.range, error);
         if (!range)
@@ -501,13 +554,19 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
     return std::nullopt;
 }
 
-// CLI11 opens every group of options with a blank line and ends every group
-// but the last with another: the group that follows another one gets one.
+// The help fits an 80-column terminal. CLI11 opens every group of options
+// with a blank line and ends every group but the last with another: the
+// group that follows another one gets one; and it wraps no description:
+// each is wrapped beside the names' column here.
 class HelpFormatter : public CLI::Formatter {
 public:
+    static constexpr size_t kWidth = 79;
+    static constexpr size_t kNames = 24;
+
     explicit HelpFormatter(std::string followingGroup)
         : followingGroup_(std::move(followingGroup))
     {
+        column_width(kNames);
     }
     std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option *> opts) const override
     {
@@ -515,8 +574,37 @@ public:
         const std::string text = CLI::Formatter::make_group(std::move(group), isPositional, std::move(opts));
         return following ? text.substr(1) : text;
     }
+    std::string make_option_desc(const CLI::Option *option) const override
+    {
+        return wrapped(CLI::Formatter::make_option_desc(option));
+    }
+    std::string make_subcommand(const CLI::App *command) const override
+    {
+        std::stringstream out;
+        CLI::detail::format_help(out, command->get_display_name(true), wrapped(command->get_description()), kNames);
+        return out.str();
+    }
 
 private:
+    // Words into lines of the room beside the names; CLI11 indents each.
+    static std::string wrapped(const std::string &text)
+    {
+        const size_t room = kWidth - kNames;
+        std::string out;
+        size_t lineStart = 0;
+        std::istringstream words(text);
+        for (std::string word; words >> word;) {
+            if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > room) {
+                out += '\n';
+                lineStart = out.size();
+            } else if (out.size() > lineStart) {
+                out += ' ';
+            }
+            out += word;
+        }
+        return out;
+    }
+
     std::string followingGroup_;
 };
 
@@ -552,7 +640,7 @@ std::string endpointOptions(const Endpoint &e)
            std::to_string(kx::BaudFromIndex(e.baudIndex));
 }
 
-ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out)
 {
     Arguments a;
     CLI::App app(kDescription, "kx4860");
@@ -562,11 +650,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
 
     // The file W_KX4860 itself uses: beside the program, or the user's own.
     const std::string settings = utf8Path(kx::settingsReadPath());
-    const std::string connection =
-        "Connection (default: the settings file " + settings + ", read only; each option overrides it)";
+    const std::string connection = "Connection (each option overrides the settings file, which is only read)";
     const std::string run = "Running";
     app.formatter(std::make_shared<HelpFormatter>(run));
-    app.get_formatter()->column_width(24);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND [ARGS]");
     // Each option's text, and whether it was given at all: "--port ''" is
     // a value to refuse, not a port left out.
@@ -580,11 +666,12 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         given.push_back({added, &texts.back()});
         return added->type_name(type)->group(group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     };
-    option("--settings", a.settings, "FILE", ("read this settings file instead of " + settings).c_str(), connection);
+    option("--settings", a.settings, "FILE", ("read this settings file instead of W_KX4860's own: " + settings).c_str(),
+           connection);
     option("--interface", a.interface, "NAME", "com | isa | pci | usb | kx | lan (interface types 0 to 5, see below)",
            connection);
     option("--host", a.host, "TEXT", "lan, kx: the module's IP address or host name", connection);
-    option("--port", a.port, "N", "lan, kx: the module's UDP port 0-65535", connection);
+    option("--port", a.port, "N", "lan, kx: the module's UDP port 1-65535", connection);
     option("--timeout", a.timeout, "MS", "lan, kx: reply time-out in milliseconds 0-65535", connection);
     option("--com-port", a.comPort, "N", "com: the COM port number 1-255", connection);
     option("--isa-base", a.isaBase, "HEX", "isa: the card's base address, hexadecimal, e.g. 300h", connection);
@@ -595,8 +682,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
            "pause between two transactions with a module, 0-10000 (default 1, as the windows)", run);
     app.add_flag("--json", a.json, "machine-readable output: one JSON document (with --targets one object a line)")
         ->group(run);
-    option("-j,--jobs", a.jobs, "N",
-           "parallel workers for scans and --targets, 1-256 (default 32); lan only, others work one at a time", run);
+    option("-j,--jobs", a.jobs, "N", "parallel workers for scans and --targets over lan, 1-256 (default 32)", run);
     app.set_help_flag(); // again below, after the options, so that the groups keep their order
     option("--targets", a.targets, "FILE",
            "run the command against every module of FILE (see below); - reads standard input", run);
@@ -604,103 +690,115 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     app.set_help_flag("-h,--help", "print this help and exit")->group(run);
     app.set_version_flag("--version", std::string("kx4860 ") + KX_VERSION, "print the version and exit")->group(run);
 
-    const auto command = [&](const char *name, Command which, const char *text) {
-        CLI::App *sub = app.add_subcommand(name, text);
+    const auto command = [&](Command which, const char *text) {
+        CLI::App *sub = app.add_subcommand(std::string(commandName(which)), text);
         sub->footer(kCommandFooter);
         sub->group("Commands");
         sub->callback([&a, which] { a.command = which; });
         return sub;
     };
-    command("identify", Command::Identify, "the module's type name and firmware version")
-        ->footer(
-            std::string("Prints \"type NAME\" and \"version V\"; with --json {\"type\", \"version\"}, the type as the "
-                        "module's eight characters.\n\n") +
-            kCommandFooter);
-    CLI::App *get = command("get", Command::Get, "read fields; one \"field value\" a line");
+    command(Command::Identify, "the module's type name and firmware version")
+        ->footer(std::string("Prints \"type NAME\" and \"version V\"; with --json {\"type\", \"version\"}, the type\n"
+                             "as the module's eight characters.\n\n") +
+                 kCommandFooter);
+    CLI::App *get = command(Command::Get, "read fields; one \"field value\" a line");
     get->add_option("FIELD", a.words, "address baud ip mask gateway udp-port udp-timeout (default: all)")
         ->type_name("");
-    get->footer(
-        std::string("Prints the fields in the order above, whatever the order asked; with --json one object.\n\n") +
-        kCommandFooter);
-    CLI::App *set = command("set", Command::Set,
-                            "write fields, each register read back; network fields first, then baud, then address");
-    set->add_option("CHANGE", a.words, "the new values, e.g. ip=10.0.0.8 udp-port=5001")->type_name("FIELD=VALUE");
-    set->footer(std::string("Every value is checked before the first transaction. The first failure stops the run\n"
-                            "and names the field, the register and what was already written.\n\n") +
+    get->footer(std::string("Prints the fields in the order above, whatever the order asked; with --json\n"
+                            "one object.\n\n") +
                 kCommandFooter);
-    command("restart", Command::Restart, "restart the module; it takes a new ip, udp-port, address or baud then");
-    CLI::App *backup = command("backup", Command::Backup,
-                               "identification and every field into a JSON file; with --targets one file a module");
-    backup->add_option("FILE", a.file, "the backup file, replaced whole; - for standard output")
-        ->type_name("")
-        ->required();
+    CLI::App *set = command(Command::Set, "write fields, each register read back: network fields, baud, address");
+    set->add_option("CHANGE", a.words, "the new values, e.g. ip=10.0.0.8 udp-port=5001")->type_name("FIELD=VALUE");
+    set->footer(std::string("Every value is checked before the first transaction. The first failure stops\n"
+                            "the run and names the field, the register and what was already written.\n\n") +
+                kCommandFooter);
+    command(Command::Restart, "restart the module; it takes a new ip, udp-port, address or baud then");
+    CLI::App *backup =
+        command(Command::Backup, "identification and every field into a JSON file (--targets: a file each)");
+    backup->add_option("FILE", a.file, "the backup file, replaced whole; - for standard output")->type_name("");
     backup->footer(std::string("With --targets FILE names a folder (made if missing) that receives\n"
                                "HOST_PORT_ADDRESS.json (lan, kx) or address_ADDRESS.json for each module.\n\n") +
                    kCommandFooter);
     CLI::App *restore =
-        command("restore", Command::Restore, "write what differs from a backup, register by register, each read back");
-    restore->add_option("FILE", a.file, "a backup made by kx4860 backup; - reads standard input")
-        ->type_name("")
-        ->required();
+        command(Command::Restore, "write what differs from a backup, register by register, each read back");
+    restore->add_option("FILE", a.file, "a backup made by kx4860 backup; - reads standard input")->type_name("");
     restore->add_option("CHANGE", a.words, "values that replace the backup's, e.g. ip=10.0.0.9")
         ->type_name("FIELD=VALUE");
     restore->add_flag("--dry-run", a.dryRun, "print what differs (\"field old -> new\") and write nothing");
     restore->add_flag("--force", a.force, "restore a backup of another module type too");
-    restore->footer(
-        std::string("A backup of another module type is refused unless --force. With --targets the fields\n"
-                    "of each line replace the backup's for that module: one backup commissions many.\n"
-                    "Each module then keeps its own bus address unless address= is given; a run that would\n"
-                    "leave two modules with one ip, or two at one address on one line, is refused.\n\n") +
-        kCommandFooter);
-    CLI::App *scanAddresses = command("scan-addresses", Command::ScanAddresses,
-                                      "bus addresses that answer the identification; one module a line");
+    restore->footer(std::string("A backup of another module type is refused unless --force. With --targets the\n"
+                                "fields of each line replace the backup's for that module: one backup\n"
+                                "commissions many. Each module then keeps its own bus address unless address=\n"
+                                "is given; a run that would leave two modules with one ip, or two at one\n"
+                                "address on one line, is refused.\n\n") +
+                    kCommandFooter);
+    CLI::App *scanAddresses =
+        command(Command::ScanAddresses, "bus addresses that answer the identification; one module a line");
     scanAddresses->add_option("RANGE", a.range, "FROM-TO or one address, e.g. 0-31 (default 0-255)")->type_name("");
-    scanAddresses->footer(std::string("Asks each address on the connection's host, port or line; --timeout bounds "
-                                      "the wait for each.\n\n") +
+    scanAddresses->footer(std::string("Asks each address on the connection's host, port or line; --timeout bounds\n"
+                                      "the wait for each. Each module is printed as it answers.\n\n") +
                           kCommandFooter);
-    CLI::App *scanHosts =
-        command("scan-hosts", Command::ScanHosts, "lan only: hosts whose module answers at --address");
+    CLI::App *scanHosts = command(Command::ScanHosts, "lan only: hosts whose module answers at --address");
     scanHosts->add_option("RANGE", a.range, "A.B.C.D-E.F.G.H, A.B.C.D/N or A.B.C.D; at most 65536 addresses")
-        ->type_name("")
-        ->required();
-    scanHosts->footer(std::string("A.B.C.D/N tries the network's hosts, without its own and its broadcast address.\n"
-                                  "Asks each host at --port and --address; prints HOST:PORT/ADDRESS lines, a targets "
-                                  "file.\n\n") +
+        ->type_name("");
+    scanHosts->footer(std::string("A.B.C.D/N tries the network's hosts, without its own and its broadcast\n"
+                                  "address. Asks each host at --port and --address; prints a HOST:PORT/ADDRESS\n"
+                                  "line, a line of a targets file, for each module as it answers.\n\n") +
                       kCommandFooter);
 
+    std::ostringstream helpErrors; // CLI11 writes nothing there for the calls caught
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        app.exit(e, out, err);
-        return {std::nullopt, kExitOk};
+        app.exit(e, out, helpErrors);
+        return {};
     } catch (const CLI::CallForVersion &e) {
-        app.exit(e, out, err);
-        return {std::nullopt, kExitOk};
+        app.exit(e, out, helpErrors);
+        return {};
     } catch (const CLI::CallForAllHelp &e) {
-        app.exit(e, out, err);
-        return {std::nullopt, kExitOk};
+        app.exit(e, out, helpErrors);
+        return {};
     } catch (const CLI::ParseError &e) {
         // A command's own --help comes here as the command's CallForHelp.
         if (e.get_exit_code() == int(CLI::ExitCodes::Success)) {
-            app.exit(e, out, err);
-            return {std::nullopt, kExitOk};
+            app.exit(e, out, helpErrors);
+            return {};
         }
-        const bool noCommand = app.get_subcommands().empty() && e.get_name() == "RequiredError";
+        ParsedArguments result;
+        result.exitCode = kExitUsage;
+        for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+            result.json = result.json || std::string_view(argv[i]) == "--json";
+        if (!app.get_subcommands().empty())
+            result.command = app.get_subcommands().front()->get_name();
+        const std::string what = e.what();
+        const bool noCommand = result.command.empty() && e.get_name() == "RequiredError";
         if (noCommand && !app.remaining().empty())
-            err << "kx4860: " << inQuotes(app.remaining().front()) << " is no command; the commands: " << kCommands
-                << "\n";
+            result.error = inQuotes(app.remaining().front()) + " is no command; the commands: " + kCommands;
         else if (noCommand)
-            err << "kx4860: name a command: " << kCommands << "\n";
+            result.error = std::string("name a command: ") + kCommands;
+        else if (e.get_name() == "ArgumentMismatch" && what.find(" required ") != std::string::npos &&
+                 what.find(':') != std::string::npos)
+            result.error = printable(what.substr(0, what.find(':'))) + " needs a value";
         else
-            err << "kx4860: " << printable(e.what()) << "\n";
-        err << "Run kx4860 --help for the commands and options.\n";
-        return {std::nullopt, kExitUsage};
+            result.error = printable(what);
+        return result;
     }
     for (const auto &[added, text] : given) {
         if (added->count() > 0)
             *text->second = text->first;
     }
-    return {a, kExitOk};
+    ParsedArguments result;
+    result.arguments = a;
+    result.json = a.json;
+    result.command = commandName(a.command);
+    return result;
+}
+
+std::string usageHint(const std::string &command)
+{
+    if (command.empty())
+        return "Nothing was sent. Run kx4860 --help for the commands and options.";
+    return "Nothing was sent. Run kx4860 " + command + " --help for its arguments.";
 }
 
 Resolution resolve(const Arguments &a, const fs::path &defaultSettings)
@@ -708,18 +806,23 @@ Resolution resolve(const Arguments &a, const fs::path &defaultSettings)
     Plan plan;
     plan.command = a.command;
     plan.json = a.json;
-    if (auto failure = connectionFrom(a, defaultSettings, plan.connection))
-        return failed(failure->code, failure->text);
-    plan.pauseMs = a.pause ? *numberIn(*a.pause, 0, kMaxPause) : 1;
-    plan.jobs = a.jobs ? *numberIn(*a.jobs, 1, kMaxJobs) : 32;
+    std::vector<std::string> notes;
+    if (auto failure = connectionFrom(a, defaultSettings, plan.connection, notes))
+        return failed(*failure);
+    plan.pauseMs = a.pause ? *decimalIn(*a.pause, 0, kMaxPause) : 1;
+    plan.jobs = a.jobs ? *decimalIn(*a.jobs, 1, kMaxJobs) : 32;
     if (auto failure = commandFrom(a, plan))
-        return failed(failure->code, failure->text);
+        return failed(*failure, true);
     if (a.targets) {
         if (auto failure = targetsFrom(a, plan))
-            return failed(failure->code, failure->text);
+            return failed(*failure);
+        // Lines that name their address use no default one.
+        if (std::all_of(plan.targets.begin(), plan.targets.end(), [](const TargetJob &job) { return job.ownAddress; }))
+            std::erase(notes, addressNote(plan.connection.address));
     }
     Resolution resolution;
     resolution.plan = std::move(plan);
+    resolution.notes = std::move(notes);
     return resolution;
 }
 

@@ -40,10 +40,18 @@ struct Arguments {
 struct ParsedArguments {
     std::optional<Arguments> arguments; // none: stop with exitCode
     int exitCode = kExitOk;
+    std::string error;   // a usage error, without the program's name
+    std::string command; // the command named, if any
+    bool json = false;   // --json was typed, even where the rest was not understood
 };
 
-// Help goes to `out` (exit 0), a usage error to `err` (exit 2).
-ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out, std::ostream &err);
+// Help and the version go to `out` (exit 0); a usage error comes back
+// (exit 2).
+ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &out);
+
+// What follows a usage error: nothing was sent, and where to read more:
+// the command's own help for an error in its arguments.
+std::string usageHint(const std::string &command);
 
 // One module and how it is reached.
 struct Endpoint {
@@ -71,6 +79,7 @@ struct TargetJob {
     Endpoint endpoint;
     FieldValues fields; // set: what to write; restore: the backup's with the line's over it
     int line = 0;
+    bool ownAddress = false; // the line names the module's address
 };
 
 // Everything a run needs, checked.
@@ -95,7 +104,10 @@ struct Plan {
 struct Resolution {
     std::optional<Plan> plan;
     int exitCode = kExitOk;
-    std::string error; // without the program's name
+    std::string error;              // without the program's name
+    std::string kind;               // of the error: "usage", "settings" or "file"
+    bool ofCommand = false;         // the error is in the command's own arguments
+    std::vector<std::string> notes; // for standard error, with a plan
 };
 
 // With the settings file: --settings, or `defaultSettings` (the one beside

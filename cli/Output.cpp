@@ -3,6 +3,9 @@
 #include "Terminal.h"
 #include "Text.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace cli {
 
 Console::Console(std::FILE *out, std::FILE *err, bool progress)
@@ -27,9 +30,21 @@ void Console::clearLine()
 
 void Console::out(std::string_view line)
 {
+    outText(std::string(line) + '\n');
+}
+
+void Console::outText(std::string_view text, bool binary)
+{
     std::lock_guard lock(mutex_);
     clearLine();
-    terminal::write(out_, std::string(line) + '\n');
+    if (!terminal::write(out_, text, binary) && outputError_ == 0)
+        outputError_ = errno != 0 ? errno : EIO;
+}
+
+int Console::outputError()
+{
+    std::lock_guard lock(mutex_);
+    return outputError_;
 }
 
 void Console::error(std::string_view message)
@@ -43,10 +58,23 @@ void Console::progress(int percent, std::string_view what)
 {
     if (!progress_)
         return;
+    std::lock_guard lock(mutex_);
+    draw(percent, what);
+}
+
+void Console::step(size_t total, const std::function<std::string()> &what)
+{
+    std::lock_guard lock(mutex_);
+    ++steps_;
+    if (progress_)
+        draw(int(steps_ * 100 / std::max<size_t>(total, 1)), what());
+}
+
+void Console::draw(int percent, std::string_view what)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%4d%%  ", percent);
     std::string line = text + std::string(what);
-    std::lock_guard lock(mutex_);
     if (line == last_ && lineShown_)
         return;
     last_ = line;
@@ -70,11 +98,45 @@ void emit(Console &console, const Report &report, bool json)
     for (const std::string &message : report.errors)
         console.error(message);
     if (json) {
-        console.out(jsonText(report.json, false));
+        console.outText(jsonText(report.json, false) + "\n", report.binary);
         return;
     }
     for (const std::string &line : report.lines)
-        console.out(line);
+        console.outText(line + "\n", report.binary);
+}
+
+ScanPrinter::ScanPrinter(Console &console, bool json)
+    : console_(console)
+    , json_(json)
+{
+    if (json_)
+        console_.outText("[");
+}
+
+void ScanPrinter::found(std::string_view line, const Json &item)
+{
+    std::lock_guard lock(mutex_);
+    if (json_) {
+        // The element as it stands in the whole array, indented alike.
+        const std::string array = jsonText(Json::array({item}), false);
+        console_.outText((count_ == 0 ? "\n" : ",\n") + array.substr(2, array.size() - 4));
+    } else {
+        console_.out(line);
+    }
+    ++count_;
+}
+
+void ScanPrinter::finish()
+{
+    std::lock_guard lock(mutex_);
+    if (json_)
+        console_.outText(count_ == 0 ? "]\n" : "\n]\n");
+}
+
+size_t ScanPrinter::count()
+{
+    std::lock_guard lock(mutex_);
+    return count_;
 }
 
 TargetPrinter::TargetPrinter(Console &console, bool json, std::vector<std::string> labels)
@@ -86,10 +148,21 @@ TargetPrinter::TargetPrinter(Console &console, bool json, std::vector<std::strin
 
 void TargetPrinter::done(size_t index, Report report)
 {
+    arrive(index, std::move(report));
+}
+
+void TargetPrinter::skip(size_t index)
+{
+    arrive(index, std::nullopt);
+}
+
+void TargetPrinter::arrive(size_t index, std::optional<Report> report)
+{
     std::lock_guard lock(mutex_);
     waiting_.emplace(index, std::move(report));
     for (auto it = waiting_.find(next_); it != waiting_.end(); it = waiting_.find(next_)) {
-        print(next_, it->second);
+        if (it->second)
+            print(next_, *it->second);
         waiting_.erase(it);
         ++next_;
     }

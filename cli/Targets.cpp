@@ -1,6 +1,5 @@
 #include "Targets.h"
 
-#include "StrToInt.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -30,14 +29,6 @@ std::optional<uint32_t> parseDotted(std::string_view text)
     return uint32_t(values.ip[0]) << 24 | uint32_t(values.ip[1]) << 16 | uint32_t(values.ip[2]) << 8 | values.ip[3];
 }
 
-std::optional<int> numberIn(std::string_view text, int low, int high)
-{
-    const auto value = kx::strToInt(text);
-    if (!value || *value < low || *value > high)
-        return std::nullopt;
-    return *value;
-}
-
 std::vector<std::string_view> words(std::string_view line)
 {
     std::vector<std::string_view> found;
@@ -60,16 +51,16 @@ std::string parseTargetPlace(std::string_view text, Target &target)
     std::string_view rest = text;
     if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
         const std::string_view address = rest.substr(slash + 1);
-        target.address = numberIn(address, 0, 255);
+        target.address = decimalIn(address, 0, 255);
         if (!target.address)
             return "module address " + inQuotes(address) + " is not a number 0-255";
         rest = rest.substr(0, slash);
     }
     if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
         const std::string_view port = rest.substr(colon + 1);
-        target.port = numberIn(port, 0, 65535);
+        target.port = decimalIn(port, 1, 65535);
         if (!target.port)
-            return "UDP port " + inQuotes(port) + " is not a number 0-65535";
+            return "UDP port " + inQuotes(port) + " is not a number 1-65535";
         rest = rest.substr(0, colon);
     }
     if (!rest.empty()) {
@@ -164,8 +155,7 @@ std::optional<HostRange> parseHostRange(std::string_view text, std::string &erro
     } else if (const size_t slash = text.find('/'); slash != std::string_view::npos) {
         const auto address = parseDotted(text.substr(0, slash));
         const std::string_view bits = text.substr(slash + 1);
-        const bool decimal = !bits.empty() && bits.size() <= 2 && std::all_of(bits.begin(), bits.end(), isDigit);
-        const auto prefix = decimal ? numberIn(bits, 0, 32) : std::nullopt;
+        const auto prefix = decimalIn(bits, 0, 32);
         if (!address || !prefix) {
             error = inQuotes(text) + forms + " (N 0-32)";
             return std::nullopt;
@@ -195,9 +185,9 @@ std::optional<HostRange> parseHostRange(std::string_view text, std::string &erro
 std::optional<AddressRange> parseAddressRange(std::string_view text, std::string &error)
 {
     AddressRange range;
-    const size_t dash = text.find('-', 1); // not a sign in front
-    const auto first = numberIn(text.substr(0, dash), 0, 255);
-    const auto last = dash == std::string_view::npos ? first : numberIn(text.substr(dash + 1), 0, 255);
+    const size_t dash = text.find('-');
+    const auto first = decimalIn(text.substr(0, dash), 0, 255);
+    const auto last = dash == std::string_view::npos ? first : decimalIn(text.substr(dash + 1), 0, 255);
     if (!first || !last) {
         error = inQuotes(text) + " is not an address range FROM-TO or one address, each 0-255";
         return std::nullopt;

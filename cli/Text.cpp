@@ -15,10 +15,14 @@ void appendEscaped(std::string &out, unsigned char byte)
     out += escaped;
 }
 
-std::string escape(std::string_view text, bool quotes)
+// At most `limit` characters of the text, then "..." when there was more.
+std::string escape(std::string_view text, bool quotes, size_t limit = std::string_view::npos)
 {
     std::string out;
-    for (size_t pos = 0; pos < text.size();) {
+    size_t characters = 0;
+    for (size_t pos = 0; pos < text.size(); ++characters) {
+        if (characters == limit)
+            return out + "...";
         const size_t start = pos;
         const auto c = kx4860::cp1250::nextUtf8(text, pos);
         if (!c) {
@@ -38,6 +42,34 @@ std::string escape(std::string_view text, bool quotes)
     return out;
 }
 
+// UTF-16 of either byte order to UTF-8; none when a surrogate pair or the
+// last unit breaks off.
+std::optional<std::string> fromUtf16(std::string_view bytes, bool bigEndian)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    const auto unit = [&](size_t i) {
+        const auto a = uint8_t(bytes[2 * i]);
+        const auto b = uint8_t(bytes[2 * i + 1]);
+        return char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    const size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == units || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF)
+                return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+        kx4860::cp1250::appendUtf8(out, c);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string printable(std::string_view text)
@@ -47,7 +79,12 @@ std::string printable(std::string_view text)
 
 std::string inQuotes(std::string_view text)
 {
-    return '"' + escape(text, true) + '"';
+    return '"' + escape(text, true, kQuotedLength) + '"';
+}
+
+std::string quotedPath(std::string_view utf8Path)
+{
+    return '"' + escape(utf8Path, false) + '"';
 }
 
 std::filesystem::path pathFromUtf8(std::string_view text)
@@ -59,6 +96,27 @@ std::string utf8Path(const std::filesystem::path &path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+std::string_view byteOrderMark(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return "UTF-8";
+    if (bytes.starts_with("\xFF\xFE"))
+        return "UTF-16LE";
+    if (bytes.starts_with("\xFE\xFF"))
+        return "UTF-16BE";
+    return {};
+}
+
+std::optional<std::string> textOfFile(std::string_view bytes)
+{
+    const std::string_view mark = byteOrderMark(bytes);
+    if (mark == "UTF-8")
+        return std::string(bytes.substr(3));
+    if (mark.starts_with("UTF-16"))
+        return fromUtf16(bytes.substr(2), mark == "UTF-16BE");
+    return std::string(bytes);
 }
 
 } // namespace cli

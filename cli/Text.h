@@ -1,8 +1,10 @@
 // Text from outside (arguments, files, the module) made safe to print: a
-// terminal must not take any of it for a control sequence.
+// terminal must not take any of it for a control sequence. And the text of
+// the tool's own input files, whatever encoding a Windows editor saved them in.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +12,26 @@ namespace cli {
 
 // Control characters, DEL and bytes of invalid UTF-8 as \xNN; the rest as it is.
 std::string printable(std::string_view text);
-// printable(text) in double quotes, a quote or backslash in it escaped.
+// printable(text) in double quotes, a quote or backslash in it escaped; of a
+// long text the first kQuotedLength characters and "...", so that a message
+// about a huge line or argument stays a line.
+inline constexpr size_t kQuotedLength = 60;
 std::string inQuotes(std::string_view text);
+// A path as the user typed it, in double quotes: whole, its backslashes as
+// they are (Windows paths have many), only control characters escaped.
+std::string quotedPath(std::string_view utf8Path);
 
 // File names as the tool holds them, UTF-8, to paths and back: a Windows
 // path is UTF-16, and a narrow one there would be in the ANSI code page.
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Path(const std::filesystem::path &path);
+
+// The encoding a byte-order mark at the start of a file names: "UTF-8",
+// "UTF-16LE", "UTF-16BE", or empty for none.
+std::string_view byteOrderMark(std::string_view bytes);
+// A file's bytes as UTF-8 text: UTF-8 with or without its mark, or UTF-16
+// with one (as Notepad's "Unicode" and PowerShell 5.1 save). None for
+// UTF-16 that breaks off inside a character.
+std::optional<std::string> textOfFile(std::string_view bytes);
 
 } // namespace cli

@@ -1,9 +1,12 @@
 // kx4860: the KX-4860 module from the command line.
 #include "Commands.h"
 #include "Dekl.h"
+#include "Interrupt.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Terminal.h"
 
+#include <cstring>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -15,34 +18,75 @@
 
 namespace {
 
+using cli::terminal::write;
+
+// A failure before anything was sent: its message and where to read more
+// on standard error, and with --json its document on standard output.
+int refuse(int exitCode, const std::string &kind, const std::string &message, const std::string &hint, bool json)
+{
+    write(stderr, "kx4860: " + message + "\n" + (hint.empty() ? "" : hint + "\n"));
+    if (json) {
+        cli::Json document = cli::Json::object();
+        document["error"]["kind"] = kind;
+        document["error"]["message"] = message;
+        write(stdout, cli::jsonText(document, false) + "\n");
+    }
+    return exitCode;
+}
+
+// Standard output as the run left it: a write that failed, or its last
+// flush, turns the run into a file error.
+int checkedOutput(int exitCode, int writeError)
+{
+    const int error = writeError != 0 ? writeError : cli::terminal::closeOutput();
+    if (error == 0)
+        return exitCode;
+    write(stderr, std::string("kx4860: standard output: ") + std::strerror(error) + "\n");
+    return cli::kExitFile;
+}
+
 int run(const std::vector<std::string> &args)
 {
-    using cli::terminal::write;
     try {
         cli::terminal::prepare();
         std::vector<const char *> argv;
         for (const std::string &arg : args)
             argv.push_back(arg.c_str());
-        // Help and usage errors through write() too, so that a console shows them whole.
         std::ostringstream out;
-        std::ostringstream err;
-        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), out, err);
-        write(stdout, out.str());
-        write(stderr, err.str());
-        if (!parsed.arguments)
-            return parsed.exitCode;
+        const cli::ParsedArguments parsed = cli::parseArguments(int(argv.size()), argv.data(), out);
+        // Help through write() too, so that a console shows it whole.
+        if (!out.str().empty() && !write(stdout, out.str()))
+            return checkedOutput(parsed.exitCode, errno != 0 ? errno : EIO);
+        if (!parsed.arguments) {
+            const int code = parsed.error.empty() ? parsed.exitCode
+                                                  : refuse(parsed.exitCode, "usage", parsed.error,
+                                                           cli::usageHint(parsed.command), parsed.json);
+            return checkedOutput(code, 0);
+        }
         const cli::Resolution resolution = cli::resolve(*parsed.arguments, kx::settingsReadPath());
         if (!resolution.plan) {
-            write(stderr, "kx4860: " + resolution.error + "\n");
-            if (resolution.exitCode == cli::kExitUsage)
-                write(stderr, "Nothing was sent. Run kx4860 --help for the commands and options.\n");
-            return resolution.exitCode;
+            const std::string hint = resolution.exitCode != cli::kExitUsage ? ""
+                                     : resolution.ofCommand                 ? cli::usageHint(parsed.command)
+                                                                            : cli::usageHint("");
+            return checkedOutput(refuse(resolution.exitCode, resolution.kind, resolution.error, hint, parsed.json), 0);
         }
+        for (const std::string &note : resolution.notes)
+            write(stderr, "kx4860: " + note + "\n");
         const bool progress = !resolution.plan->json && cli::terminal::drawsProgress(stderr);
-        if (progress)
-            cli::terminal::clearOnInterrupt(stderr);
+        // A second signal ends the run at once: the terminal is left clean
+        // and no temporary file behind.
+        cli::interrupt::catchSignals([] {
+            cli::terminal::clearLineNow();
+            cli::OutputFile::removeUnfinished();
+        });
         cli::Console console(stdout, stderr, progress);
-        return cli::run(*resolution.plan, console);
+        int code = cli::run(*resolution.plan, console);
+        if (const int signal = cli::interrupt::requested())
+            code = cli::interrupt::exitCode(signal);
+        console.endProgress();
+        code = checkedOutput(code, console.outputError());
+        cli::interrupt::finished();
+        return code;
     } catch (const std::exception &error) {
         // Nothing is meant to come here; a message still beats an abort.
         write(stderr, std::string("kx4860: ") + error.what() + "\n");

@@ -1,43 +1,50 @@
 #include "Terminal.h"
 
-#include <csignal>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace cli::terminal {
 
-namespace {
-
-int interruptFd = -1;
-
-void onInterrupt(int)
+void prepare()
 {
-    const char clear[] = "\r\033[K";
-    if (::write(interruptFd, clear, sizeof clear - 1) < 0) {
-        // nothing more to do on the way out
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Opened the other way round, so that its use fails as the closed
+        // stream's would.
+        const int standIn = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (standIn >= 0 && standIn != fd) {
+            ::dup2(standIn, fd);
+            ::close(standIn);
+        }
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
 }
-
-} // namespace
-
-void prepare() {}
 
 bool drawsProgress(std::FILE *stream)
 {
     return ::isatty(::fileno(stream));
 }
 
-void write(std::FILE *stream, std::string_view text)
+bool write(std::FILE *stream, std::string_view text, bool)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
-void clearOnInterrupt(std::FILE *stream)
+void clearLineNow()
 {
-    interruptFd = ::fileno(stream);
-    std::signal(SIGINT, onInterrupt);
+    const char clear[] = "\r\033[K";
+    if (::isatty(STDERR_FILENO) && ::write(STDERR_FILENO, clear, sizeof clear - 1) < 0) {
+        // nothing more to do on the way out
+    }
+}
+
+int closeOutput()
+{
+    if (std::fflush(stdout) != 0)
+        return errno;
+    return std::fclose(stdout) == 0 ? 0 : errno;
 }
 
 } // namespace cli::terminal

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>
 
@@ -31,7 +33,6 @@ HANDLE consoleOf(std::FILE *stream)
 // the console outlives the program and goes back to its shell.
 HANDLE progressConsole = nullptr;
 DWORD originalMode = 0;
-HANDLE interruptConsole = nullptr;
 
 void restoreMode()
 {
@@ -39,20 +40,10 @@ void restoreMode()
         SetConsoleMode(progressConsole, originalMode);
 }
 
-BOOL WINAPI onControl(DWORD event)
-{
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        DWORD written = 0;
-        WriteConsoleW(interruptConsole, L"\r\x1b[K", 4, &written, nullptr);
-        restoreMode();
-    }
-    return FALSE; // the default handler ends the program
-}
-
-void writeConsole(HANDLE console, std::string_view text)
+bool writeConsole(HANDLE console, std::string_view text)
 {
     if (text.empty())
-        return;
+        return true;
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
     std::wstring wide(size_t(std::max(length, 0)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
@@ -63,10 +54,13 @@ void writeConsole(HANDLE console, std::string_view text)
         if (done + piece < wide.size() && IS_HIGH_SURROGATE(wide[done + piece - 1]))
             --piece;
         DWORD written = 0;
-        if (!WriteConsoleW(console, wide.data() + done, DWORD(piece), &written, nullptr) || written == 0)
-            return;
+        if (!WriteConsoleW(console, wide.data() + done, DWORD(piece), &written, nullptr) || written == 0) {
+            errno = EIO;
+            return false;
+        }
         done += written;
     }
+    return true;
 }
 
 } // namespace
@@ -96,22 +90,35 @@ bool drawsProgress(std::FILE *stream)
     return true;
 }
 
-void write(std::FILE *stream, std::string_view text)
+bool write(std::FILE *stream, std::string_view text, bool binary)
 {
     if (const HANDLE console = consoleOf(stream)) {
         std::fflush(stream);
-        writeConsole(console, text);
-        return;
+        return writeConsole(console, text);
     }
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    const int fd = ::_fileno(stream);
+    const int mode = binary ? ::_setmode(fd, _O_BINARY) : -1;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    const bool flushed = std::fflush(stream) == 0;
+    if (mode != -1)
+        ::_setmode(fd, mode);
+    return written && flushed;
 }
 
-void clearOnInterrupt(std::FILE *stream)
+void clearLineNow()
 {
-    interruptConsole = consoleOf(stream);
-    if (interruptConsole)
-        SetConsoleCtrlHandler(onControl, TRUE);
+    if (const HANDLE console = consoleOf(stderr)) {
+        DWORD written = 0;
+        WriteConsoleW(console, L"\r\x1b[K", 4, &written, nullptr);
+    }
+    restoreMode();
+}
+
+int closeOutput()
+{
+    if (std::fflush(stdout) != 0)
+        return errno;
+    return std::fclose(stdout) == 0 ? 0 : errno;
 }
 
 } // namespace cli::terminal

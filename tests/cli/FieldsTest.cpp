@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace cli;
@@ -17,7 +19,7 @@ struct ValueCase {
 
 class FieldValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(FieldValue, TakesWhatTheDialogsTakeAndNothingElse)
+TEST_P(FieldValue, TakesDecimalValuesInRangeAndNothingElse)
 {
     const ValueCase &c = GetParam();
     const Field field = *fieldNamed(c.field);
@@ -37,19 +39,22 @@ TEST_P(FieldValue, TakesWhatTheDialogsTakeAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(
     Table, FieldValue,
     ::testing::Values(
-        ValueCase{"address", "0", "0"}, ValueCase{"address", "255", "255"}, ValueCase{"address", "$1F", "31"},
-        ValueCase{"address", "0x10", "16"}, ValueCase{"address", "256", nullptr}, ValueCase{"address", "-1", nullptr},
-        ValueCase{"address", "", nullptr}, ValueCase{"address", "1 ", nullptr}, ValueCase{"address", "one", nullptr},
-        ValueCase{"baud", "600", "600"}, ValueCase{"baud", "115200", "115200"}, ValueCase{"baud", "9601", nullptr},
-        ValueCase{"baud", "0", nullptr}, ValueCase{"baud", "fast", nullptr}, ValueCase{"ip", "10.0.0.8", "10.0.0.8"},
-        ValueCase{"ip", "0.0.0.0", "0.0.0.0"}, ValueCase{"ip", "255.255.255.255", "255.255.255.255"},
-        ValueCase{"ip", "010.1.1.1", "10.1.1.1"}, ValueCase{"ip", "1.2.3", nullptr},
-        ValueCase{"ip", "1.2.3.4.5", nullptr}, ValueCase{"ip", "1.2.3.256", nullptr},
+        ValueCase{"address", "0", "0"}, ValueCase{"address", "255", "255"}, ValueCase{"address", "$1F", nullptr},
+        ValueCase{"address", "0x10", nullptr}, ValueCase{"address", "+10", nullptr},
+        ValueCase{"address", "-0", nullptr}, ValueCase{"address", "010", nullptr}, ValueCase{"address", "00", nullptr},
+        ValueCase{"address", "99999999999", nullptr}, ValueCase{"address", "256", nullptr},
+        ValueCase{"address", "-1", nullptr}, ValueCase{"address", "", nullptr}, ValueCase{"address", "1 ", nullptr},
+        ValueCase{"address", "one", nullptr}, ValueCase{"baud", "600", "600"}, ValueCase{"baud", "115200", "115200"},
+        ValueCase{"baud", "9601", nullptr}, ValueCase{"baud", "0", nullptr}, ValueCase{"baud", "fast", nullptr},
+        ValueCase{"ip", "10.0.0.8", "10.0.0.8"}, ValueCase{"ip", "0.0.0.0", "0.0.0.0"},
+        ValueCase{"ip", "255.255.255.255", "255.255.255.255"}, ValueCase{"ip", "010.1.1.1", nullptr},
+        ValueCase{"ip", "1.2.3", nullptr}, ValueCase{"ip", "1.2.3.4.5", nullptr}, ValueCase{"ip", "1.2.3.256", nullptr},
         ValueCase{"ip", "1..3.4", nullptr}, ValueCase{"ip", "1.2.3.4.", nullptr},
         ValueCase{"ip", "0001.2.3.4", nullptr}, ValueCase{"ip", "a.b.c.d", nullptr},
         ValueCase{"ip", "-1.2.3.4", nullptr}, ValueCase{"mask", "255.255.255.0", "255.255.255.0"},
         ValueCase{"mask", "255.255.255", nullptr}, ValueCase{"gateway", "192.168.1.1", "192.168.1.1"},
-        ValueCase{"gateway", "", nullptr}, ValueCase{"udp-port", "0", "0"}, ValueCase{"udp-port", "65535", "65535"},
+        ValueCase{"gateway", "", nullptr}, ValueCase{"udp-port", "1", "1"}, ValueCase{"udp-port", "65535", "65535"},
+        ValueCase{"udp-port", "0", nullptr}, ValueCase{"udp-port", "0x10", nullptr},
         ValueCase{"udp-port", "65536", nullptr}, ValueCase{"udp-timeout", "1", "1"},
         ValueCase{"udp-timeout", "255", "255"}, ValueCase{"udp-timeout", "0", nullptr},
         ValueCase{"udp-timeout", "256", nullptr}));
@@ -172,6 +177,41 @@ TEST(PrintableText, ControlsAndBrokenUtf8Escaped)
     EXPECT_EQ(printable("\xc2\x9b"), "\\xC2\\x9B") << "a C1 control, the one-byte CSI";
     EXPECT_EQ(printable("\xff\xc3"), "\\xFF\\xC3");
     EXPECT_EQ(inQuotes("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    // A long text is quoted in part, never cut inside a character.
+    EXPECT_EQ(inQuotes(std::string(59, 'a') + "čč"), "\"" + std::string(59, 'a') + "č...\"");
+    EXPECT_EQ(inQuotes(std::string(60, 'a')), "\"" + std::string(60, 'a') + "\"");
+    // A path as typed: its backslashes and its length as they are.
+    EXPECT_EQ(quotedPath("C:\\data\\Nová složka"), "\"C:\\data\\Nová složka\"");
+    EXPECT_EQ(quotedPath(std::string(200, 'p')), "\"" + std::string(200, 'p') + "\"");
+    EXPECT_EQ(quotedPath("a\x1b[2J"), "\"a\\x1B[2J\"");
+}
+
+TEST(FileText, Utf8WithOrWithoutItsMarkAndUtf16WithOne)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"/5 ip=10.0.0.1\n", "/5 ip=10.0.0.1\n"},
+        {"\xEF\xBB\xBF/5\n", "/5\n"},
+        {std::string("\xFF\xFE/\x00"
+                     "5\x00\n\x00",
+                     8),
+         "/5\n"}, // Notepad's "Unicode"
+        {std::string("\xFE\xFF\x00/\x00"
+                     "5\x00\n",
+                     8),
+         "/5\n"},                                                                  // big-endian
+        {std::string("\xFF\xFE\x0D\x01\x3D\xD8\x00\xDE", 8), "č\xF0\x9F\x98\x80"}, // a surrogate pair
+        {std::string("\xFF\xFE/\x00"
+                     "5",
+                     5),
+         std::nullopt},                                     // an odd byte
+        {std::string("\xFF\xFE\x3D\xD8", 4), std::nullopt}, // half a pair
+        {std::string("\xFF\xFE\x00\xDE", 4), std::nullopt}, // the other half alone
+        {"", ""},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(textOfFile(bytes), text) << printable(bytes);
+    EXPECT_EQ(byteOrderMark("\xFF\xFE["), "UTF-16LE");
+    EXPECT_EQ(byteOrderMark("[Připojení]"), "");
 }
 
 } // namespace

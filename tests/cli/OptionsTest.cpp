@@ -4,6 +4,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "Qxxx860.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ Parsed parse(std::vector<std::string> args)
     std::vector<const char *> argv;
     for (const std::string &arg : args)
         argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    Parsed parsed{parseArguments(int(argv.size()), argv.data(), out, err), {}, {}};
+    std::ostringstream out;
+    Parsed parsed{parseArguments(int(argv.size()), argv.data(), out), {}, {}};
     parsed.out = out.str();
-    parsed.err = err.str();
+    parsed.err = parsed.result.error;
     return parsed;
 }
 
@@ -99,21 +100,57 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheSettingsFile)
     }
 }
 
-TEST(CommandLine, UsageErrorsExitWithTwo)
+TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhatIsWrong)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {},         {"frob"},    {"--bogus", "identify"}, {"identify", "--bogus"}, {"--port"},
-        {"backup"}, {"restore"}, {"scan-hosts"},          {"identify", "extra"}};
-    for (const auto &args : cases) {
-        const Parsed parsed = parse(args);
-        EXPECT_FALSE(parsed.result.arguments) << ::testing::PrintToString(args);
-        EXPECT_EQ(parsed.result.exitCode, kExitUsage) << ::testing::PrintToString(args);
-        EXPECT_TRUE(parsed.err.starts_with("kx4860: ")) << parsed.err;
+    struct Case {
+        std::vector<std::string> args;
+        const char *error;
+        const char *command; // whose help the pointer names
+        bool json;
+    };
+    const Case cases[] = {
+        {{}, "name a command: identify, get, set, restart, backup, restore, scan-addresses, scan-hosts", "", false},
+        {{"frob"},
+         "\"frob\" is no command; the commands: identify, get, set, restart, backup, restore, scan-addresses, "
+         "scan-hosts",
+         "",
+         false},
+        {{"--bogus", "identify"}, "The following argument was not expected: --bogus", "identify", false},
+        {{"--json", "identify", "--bogus"}, "The following argument was not expected: --bogus", "identify", true},
+        {{"--port"}, "--port needs a value", "", false},
+        {{"get", "--json", "--port"}, "--port needs a value", "get", true},
+        {{"identify", "extra"}, "The following argument was not expected: extra", "identify", false},
+    };
+    for (const Case &c : cases) {
+        const Parsed parsed = parse(c.args);
+        EXPECT_FALSE(parsed.result.arguments) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parsed.result.exitCode, kExitUsage) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(parsed.result.error, c.error);
+        EXPECT_EQ(parsed.result.command, c.command);
+        EXPECT_EQ(parsed.result.json, c.json) << ::testing::PrintToString(c.args);
         EXPECT_EQ(parsed.out, "");
     }
-    EXPECT_EQ(parse({"frob"}).err, "kx4860: \"frob\" is no command; the commands: identify, get, set, restart, "
-                                   "backup, restore, scan-addresses, scan-hosts\n"
-                                   "Run kx4860 --help for the commands and options.\n");
+    EXPECT_EQ(usageHint(""), "Nothing was sent. Run kx4860 --help for the commands and options.");
+    EXPECT_EQ(usageHint("set"), "Nothing was sent. Run kx4860 set --help for its arguments.");
+}
+
+TEST(CommandLine, EveryHelpLineFitsAnEightyColumnTerminal)
+{
+    std::vector<std::vector<std::string>> helps = {{"--help"}};
+    for (const char *command :
+         {"identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts"})
+        helps.push_back({command, "--help"});
+    for (const auto &args : helps) {
+        const Parsed help = parse(args);
+        size_t start = 0;
+        for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = help.out.substr(start, end - start);
+            // The settings file's name is the machine's; the rest is ours.
+            if (line.find(kx::settingsReadPath().string()) == std::string::npos) {
+                EXPECT_LE(line.size(), 79u) << args[0] << ": " << line;
+            }
+        }
+    }
 }
 
 TEST(CommandLine, OptionsBeforeOrAfterTheCommandTheLastOneCounting)
@@ -150,7 +187,7 @@ TEST_F(Resolving, TheSettingsFileGivesTheConnection)
     EXPECT_EQ(converter.plan->connection.host, "127.0.0.8") << "the converter's own section";
     EXPECT_EQ(converter.plan->connection.port, 5008);
 
-    const Resolution overridden = resolveArgs({"--host", "127.0.0.3", "--port", "6000", "--timeout", "50", "-a", "$10",
+    const Resolution overridden = resolveArgs({"--host", "127.0.0.3", "--port", "6000", "--timeout", "50", "-a", "16",
                                                "-b", "600", "--pause", "0", "-j", "4", "identify"});
     ASSERT_TRUE(overridden.plan) << overridden.error;
     const Endpoint &o = overridden.plan->connection;
@@ -181,6 +218,7 @@ TEST_F(Resolving, SettingsProblemsExitWithThree)
         {"[Připojení]\nRozhraní=Modem\n", {"identify"}, "names no known interface"},
         {"[Připojení]\nRozhraní=LAN\nRychlost=1234\n", {"identify"}, "Rychlost 1234 is no baud rate"},
         {"[Připojení]\nRozhraní=LAN\n[LAN]\nUDP port=70000\n", {"identify"}, "[LAN] UDP port 70000"},
+        {"[Připojení]\nRozhraní=LAN\n[LAN]\nUDP port=0\n", {"identify"}, "[LAN] UDP port 0 is not a number 1-65535"},
         {"[Připojení]\nRozhraní=LAN\n[LAN]\nIP adresa=a b\n", {"identify"}, "[LAN] IP adresa: \"a b\""},
     };
     for (const Case &c : cases) {
@@ -190,8 +228,14 @@ TEST_F(Resolving, SettingsProblemsExitWithThree)
         const Resolution r = resolveArgs(c.args);
         EXPECT_FALSE(r.plan) << c.error;
         EXPECT_EQ(r.exitCode, kExitFile) << c.error;
+        EXPECT_EQ(r.kind, "settings") << c.error;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
+    // Saved as "Unicode" by a Windows editor: said so, not "names no interface".
+    writeFile(settings(), std::string("\xFF\xFE[\0P\0]\0", 8));
+    const Resolution utf16 = resolveArgs({"identify"});
+    EXPECT_EQ(utf16.exitCode, kExitFile);
+    EXPECT_NE(utf16.error.find("is saved in UTF-16LE (\"Unicode\")"), std::string::npos) << utf16.error;
     std::filesystem::remove(settings());
     std::filesystem::create_directory(settings());
     EXPECT_EQ(resolveArgs({"--interface", "lan", "identify"}).exitCode, kExitFile) << "a folder by that name";
@@ -210,6 +254,24 @@ TEST_F(Resolving, WithoutASettingsFileTheOptionsAlone)
     ASSERT_TRUE(all.plan);
     for (const Field field : kFields)
         EXPECT_TRUE(all.plan->fields.contains(field));
+    EXPECT_EQ(all.notes, std::vector<std::string>{"no settings file: module address 0 (-a names another)"});
+    EXPECT_TRUE(r.notes.empty()) << "-a was given";
+
+    // Over the LAN the defaults would send to somebody's network: the host
+    // must be named, but where the command names its hosts itself.
+    const Resolution noHost = resolveArgs({"--interface", "lan", "-a", "1", "identify"});
+    EXPECT_FALSE(noHost.plan);
+    EXPECT_EQ(noHost.exitCode, kExitUsage);
+    EXPECT_EQ(noHost.error,
+              "no settings file " + quotedPath(settings().string()) + " gives the module's host: name it with --host");
+    const Resolution withHost = resolveArgs({"--interface", "kx", "--host", "127.0.0.2", "get"});
+    ASSERT_TRUE(withHost.plan) << withHost.error;
+    EXPECT_EQ(withHost.notes.size(), 1u);
+    const Resolution hosts = resolveArgs({"--interface", "lan", "scan-hosts", "127.0.0.2-127.0.0.4"});
+    ASSERT_TRUE(hosts.plan) << hosts.error;
+    const Resolution addresses = resolveArgs({"--interface", "lan", "--host", "127.0.0.2", "scan-addresses"});
+    ASSERT_TRUE(addresses.plan) << addresses.error;
+    EXPECT_TRUE(addresses.notes.empty()) << "a scan of addresses uses none";
 }
 
 TEST_F(Resolving, InvalidValuesExitWithTwo)
@@ -218,7 +280,19 @@ TEST_F(Resolving, InvalidValuesExitWithTwo)
     const std::pair<std::vector<std::string>, const char *> cases[] = {
         {{"--interface", "serial", "identify"}, "--interface: \"serial\" is none of com, isa, pci, usb, kx, lan"},
         {{"--interface", "6", "identify"}, "--interface: \"6\" is none"},
-        {{"--port", "65536", "identify"}, "--port: \"65536\" is not a number 0-65535"},
+        {{"--port", "65536", "identify"}, "--port: \"65536\" is not a number 1-65535"},
+        {{"--port", "0", "identify"}, "--port: \"0\" is not a number 1-65535"},
+        {{"--port", "0x10", "identify"}, "--port: \"0x10\" is not a number 1-65535"},
+        {{"-a", "$1F", "identify"}, "--address: \"$1F\" is not a number 0-255"},
+        {{"-a", "+10", "identify"}, "--address: \"+10\" is not a number 0-255"},
+        {{"-a", "-0", "identify"}, "--address: \"-0\" is not a number 0-255"},
+        {{"-a", "007", "identify"}, "--address: \"007\" is not a number 0-255"},
+        {{"-b", "09600", "identify"}, "--baud: \"09600\" is not one of 600"},
+        {{"set", "udp-port=0"}, "set: udp-port: \"0\" is not a number 1-65535"},
+        {{"set", "address=0x10"}, "set: address: \"0x10\" is not a number 0-255"},
+        {{"backup"}, "backup: name the file, or - for standard output"},
+        {{"restore"}, "restore: name the backup file, or - for standard input"},
+        {{"scan-hosts"}, "scan-hosts: name the hosts, as 10.0.0.0/24"},
         {{"--port", "", "identify"}, nullptr},
         {{"--timeout", "-5", "identify"}, "--timeout: \"-5\" is not a number 0-65535"},
         {{"-a", "256", "identify"}, "--address: \"256\" is not a number 0-255"},
@@ -248,10 +322,14 @@ TEST_F(Resolving, InvalidValuesExitWithTwo)
         const Resolution r = resolveArgs(args);
         EXPECT_FALSE(r.plan) << ::testing::PrintToString(args);
         EXPECT_EQ(r.exitCode, kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.kind, "usage");
         if (error) {
             EXPECT_TRUE(r.error.starts_with(error)) << r.error;
         }
     }
+    // An error in a command's own words points to that command's help.
+    EXPECT_TRUE(resolveArgs({"set", "udp-port=0"}).ofCommand);
+    EXPECT_FALSE(resolveArgs({"--port", "0", "set", "udp-port=1"}).ofCommand);
     const Resolution hex = resolveArgs({"--interface", "isa", "--isa-base", "2a0H", "identify"});
     ASSERT_TRUE(hex.plan) << hex.error;
     EXPECT_EQ(hex.plan->connection.isaBase, 0x2A0);

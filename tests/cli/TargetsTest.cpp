@@ -33,7 +33,7 @@ TEST(TargetsFile, LinesCommentsAndDefaults)
                                          "/9\n"
                                          ":6000\n"
                                          "\t\n"
-                                         "module-4/0x10 address=5");
+                                         "module-4/16 address=5");
     ASSERT_EQ(list.error, "");
     ASSERT_EQ(list.targets.size(), 5u);
     const Target &first = list.targets[0];
@@ -62,8 +62,18 @@ TEST(TargetsFile, LinesCommentsAndDefaults)
 
 TEST(TargetsFile, TheFirstBadLineNamed)
 {
-    const std::pair<const char *, std::string> cases[] = {
-        {"127.0.0.2\n127.0.0.3:70000\n", "line 2: UDP port \"70000\" is not a number 0-65535"},
+    const std::pair<std::string, std::string> cases[] = {
+        {"127.0.0.2\n127.0.0.3:70000\n", "line 2: UDP port \"70000\" is not a number 1-65535"},
+        {"127.0.0.3:0", "line 1: UDP port \"0\" is not a number 1-65535"},
+        // Decimal only, as every number the tool takes.
+        {"module-4/0x10", "line 1: module address \"0x10\" is not a number 0-255"},
+        {"module-4/$10", "line 1: module address \"$10\" is not a number 0-255"},
+        {"module-4/+1", "line 1: module address \"+1\" is not a number 0-255"},
+        {"module-4/01", "line 1: module address \"01\" is not a number 0-255"},
+        {"127.0.0.2:05000", "line 1: UDP port \"05000\" is not a number 1-65535"},
+        // A huge line is quoted in part.
+        {"/" + std::string(100000, '7'),
+         "line 1: module address \"" + std::string(60, '7') + "...\" is not a number 0-255"},
         {"127.0.0.2/256", "line 1: module address \"256\" is not a number 0-255"},
         {"127.0.0.2/", "line 1: module address \"\" is not a number 0-255"},
         {"\n\n127.0.0.300", "line 3: \"127.0.0.300\" is not an IPv4 address or host name"},
@@ -132,10 +142,7 @@ TEST(AddressRanges, FromToOrOne)
     ASSERT_TRUE(one);
     EXPECT_EQ(one->first, 7);
     EXPECT_EQ(one->last, 7);
-    const auto hex = parseAddressRange("0x10-0x1F", error);
-    ASSERT_TRUE(hex);
-    EXPECT_EQ(hex->last, 31);
-    for (const char *bad : {"", "-", "5-", "-5", "1-256", "9-3", "a-b", "1--2", "1-2-3"}) {
+    for (const char *bad : {"", "-", "5-", "-5", "1-256", "9-3", "a-b", "1--2", "1-2-3", "0x10-0x1F", "+1-5", "01-5"}) {
         error.clear();
         EXPECT_FALSE(parseAddressRange(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -54,7 +54,7 @@ TEST(ToolFailure, EveryInvalidValueExitsTwoAndSendsNothing)
         EXPECT_EQ(run.code, 2) << ::testing::PrintToString(args) << run.err;
         EXPECT_EQ(run.out, "") << ::testing::PrintToString(args);
         EXPECT_TRUE(run.err.starts_with("kx4860: ")) << run.err;
-        EXPECT_NE(run.err.find("kx4860 --help"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nNothing was sent. Run kx4860 "), std::string::npos) << run.err;
     }
     EXPECT_TRUE(sim.requests().empty()) << "a usage error sends nothing";
 }
@@ -63,18 +63,36 @@ TEST(ToolFailure, MessagesSayWhatIsWrong)
 {
     Simulator sim("127.0.0.2");
     ASSERT_TRUE(sim.running());
+    const std::string global = "Nothing was sent. Run kx4860 --help for the commands and options.\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"set", "udp-timeout=0"}, "kx4860: set: udp-timeout: \"0\" is not a number 1-255\n"},
-        {{"set", "ip=10.0.0.256"}, "kx4860: set: ip: \"10.0.0.256\" is not four numbers 0-255 as A.B.C.D\n"},
+        {{"set", "udp-timeout=0"},
+         "kx4860: set: udp-timeout: \"0\" is not a number 1-255\n"
+         "Nothing was sent. Run kx4860 set --help for its arguments.\n"},
+        {{"set", "ip=10.0.0.256"},
+         "kx4860: set: ip: \"10.0.0.256\" is not four numbers 0-255 as A.B.C.D\n"
+         "Nothing was sent. Run kx4860 set --help for its arguments.\n"},
         {{"-b", "1000", "get"},
-         "kx4860: --baud: \"1000\" is not one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200\n"},
+         "kx4860: --baud: \"1000\" is not one of 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200\n" + global},
         {{"--com-port", "1", "identify"},
-         "kx4860: --com-port applies to the com interface only, and the interface is lan (from --interface)\n"},
-        {{"set", "address=\x1b[31m"}, "kx4860: set: address: \"\\x1B[31m\" is not a number 0-255\n"},
+         "kx4860: --com-port applies to the com interface only, and the interface is lan (from --interface)\n" +
+             global},
+        {{"set", "address=\x1b[31m"},
+         "kx4860: set: address: \"\\x1B[31m\" is not a number 0-255\n"
+         "Nothing was sent. Run kx4860 set --help for its arguments.\n"},
+        {{"get", "--port"},
+         "kx4860: --port needs a value\nNothing was sent. Run kx4860 get --help for its arguments.\n"},
+        {{"backup"},
+         "kx4860: backup: name the file, or - for standard output\n"
+         "Nothing was sent. Run kx4860 backup --help for its arguments.\n"},
+        // A huge argument is quoted in part.
+        {{"set", "address=" + std::string(100000, '9')},
+         "kx4860: set: address: \"" + std::string(60, '9') +
+             "...\" is not a number 0-255\nNothing was sent. Run kx4860 set --help for its arguments.\n"},
     };
     for (const auto &[args, message] : cases) {
         const ToolRun run = runTool(sim.options() + args);
-        EXPECT_EQ(run.err, message + "Nothing was sent. Run kx4860 --help for the commands and options.\n");
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.code, 2);
     }
 }
 
@@ -125,8 +143,10 @@ TEST(ToolFailure, AModuleThatDoesNotAnswer)
                              "/1: Chyba spojení s modulem KX-4860 (code 12)\n");
     const ToolRun json = runTool(sim.options() + std::vector<std::string>{"--timeout", "50", "--json", "identify"});
     EXPECT_EQ(json.code, 1);
-    EXPECT_EQ(parseJson(json.out),
-              Json::parse(R"({"error": {"step": "identify", "code": 12, "text": "Chyba spojení s modulem KX-4860"}})"));
+    Json error = Json::parse(R"({"kind": "module", "message": "", "step": "identify", "code": 12,
+                                 "text": "Chyba spojení s modulem KX-4860"})");
+    error["message"] = plain.err.substr(8, plain.err.size() - 9); // the same words as on standard error
+    EXPECT_EQ(parseJson(json.out), Json({{"error", error}}));
     EXPECT_EQ(json.err, plain.err) << "the text on standard error in both forms";
 }
 
@@ -138,22 +158,31 @@ TEST(ToolFailure, AFailedWriteNamesTheFieldTheRegisterAndWhatWasWritten)
                                                                          "udp-port=6000", "address=4"});
     EXPECT_EQ(set.code, 1);
     EXPECT_EQ(set.err, "kx4860: writing udp-port failed at register 33: Chyba spojení s modulem KX-4860 (code 12)\n"
-                       "kx4860: written and read back before it: ip (registers 0-3), udp-port (register 32)\n");
+                       "kx4860: written and read back before it: ip (registers 0-3), udp-port (register 32)\n"
+                       "kx4860: not written after it: address (register 63)\n");
+    // Half a port must not be put in force by a restart: no restart is
+    // offered, the field is to be written again.
     EXPECT_EQ(set.out, "ip 10.0.0.7\n"
-                       "The module takes the new ip and udp-port when it restarts:\n"
+                       "udp-port was written only in part, and reading it back failed: Chyba spojení s modulem "
+                       "KX-4860 (code 12).\n"
+                       "Write it again before the module restarts:\n"
                        "  kx4860 --interface lan --host 127.0.0.2 --port " +
-                           sim.portText() +
-                           " --address 1 --baud 9600 restart\n"
-                           "Some of it was written only in part; read what the module holds first.\n");
+                           sim.portText() + " --address 1 --baud 9600 set udp-port=6000\n");
     EXPECT_EQ(Simulator::writes(sim.requests()), (std::vector<uint8_t>{0, 1, 2, 3, 32, 33})) << "and no further";
 
     const ToolRun json =
         runTool(sim.options() + std::vector<std::string>{"--timeout", "50", "--json", "set", "udp-port=6000"});
     const Json document = parseJson(json.out);
     EXPECT_EQ(document.at("error"),
-              Json::parse(R"({"step": "write", "code": 12, "text": "Chyba spojení s modulem KX-4860",
-                                                  "field": "udp-port", "register": 33})"));
-    EXPECT_EQ(document.at("written"), Json::parse("[32]"));
+              Json::parse(R"j({"kind": "module", "message": "writing udp-port failed at register 33: Chyba spojení)j"
+                          R"j( s modulem KX-4860 (code 12)", "step": "write", "code": 12,
+                          "text": "Chyba spojení s modulem KX-4860", "field": "udp-port", "register": 33})j"));
+    EXPECT_EQ(document.at("written"),
+              Json::parse(R"([{"field": "udp-port", "value": 6000, "registers": [32], "complete": false}])"));
+    EXPECT_EQ(document.at("not-written"), Json::array());
+    EXPECT_FALSE(document.at("next").contains("restart"));
+    EXPECT_EQ(document.at("next").at("partly-written"),
+              Json::parse(R"([{"field": "udp-port", "wanted": 6000, "module": null}])"));
 }
 
 TEST(ToolFailure, ARestoreWhoseReadBackDiffers)
@@ -167,7 +196,13 @@ TEST(ToolFailure, ARestoreWhoseReadBackDiffers)
     const ToolRun restore = runTool(target.options() + std::vector<std::string>{"restore", file});
     EXPECT_EQ(restore.code, 1);
     EXPECT_EQ(restore.err, "kx4860: writing udp-port failed at register 33: it read back 19 instead of 2\n"
-                           "kx4860: written and read back before it: udp-port (register 32)\n");
+                           "kx4860: written and read back before it: udp-port (register 32)\n"
+                           "kx4860: not written after it: udp-timeout (register 48)\n");
+    // The module can be read: what it holds now is said.
+    EXPECT_EQ(restore.out, "udp-port was written only in part: the module holds 4865 now, not 513.\n"
+                           "Write it again before the module restarts:\n"
+                           "  kx4860 --interface lan --host 127.0.0.3 --port " +
+                               target.portText() + " --address 1 --baud 9600 set udp-port=513\n");
     EXPECT_EQ(Simulator::writes(target.requests()), (std::vector<uint8_t>{32, 33}));
 }
 
@@ -177,10 +212,13 @@ TEST(ToolFailure, AMissingDriverLibrary)
     const ScratchFolder folder;
     const auto copy = folder / "kx4860";
     std::filesystem::copy_file(toolPath(), copy);
-    const ToolRun run = runTool({"--interface", "pci", "identify"}, {}, copy.string());
+    const ToolRun run = runTool({"--interface", "pci", "-a", "1", "identify"}, {}, copy.string());
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "kx4860: the driver library of the pci interface: chyba inicializace knihovny QPCI4860.DLL "
-                       "(code 102)\n");
+    EXPECT_TRUE(run.err.starts_with("kx4860: the driver library of the pci interface: chyba inicializace knihovny "
+                                    "QPCI4860.DLL (code 102)\n"
+                                    "kx4860: QPCI4860.so is in none of the folders searched: " +
+                                    folder.path().string() + ", "))
+        << run.err;
 }
 
 // The settings file beside the tool, removed before and after.

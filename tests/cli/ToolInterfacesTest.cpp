@@ -26,7 +26,7 @@ TEST(ToolInterfaces, EachThroughItsOwnLibrary)
         const std::vector<std::string> at1 = i.options + std::vector<std::string>{"-a", "1", "-b", "19200"};
         const ToolRun identify = runTool(at1 + std::vector<std::string>{"identify"});
         EXPECT_EQ(identify.code, 0) << i.name << ": " << identify.err;
-        EXPECT_EQ(identify.out, "type KX-4860 \nversion 2.01\n") << i.name;
+        EXPECT_EQ(identify.out, "type KX-4860\nversion 2.01\n") << i.name;
 
         const ToolRun get = runTool(at1 + std::vector<std::string>{"--json", "get", "address", "ip"});
         EXPECT_EQ(parseJson(get.out), cli::Json::parse(R"({"address": 1, "ip": "192.168.0.99"})")) << i.name;

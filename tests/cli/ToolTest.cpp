@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using cli::Json;
@@ -22,7 +24,7 @@ TEST(Tool, IdentifyBothForms)
     ASSERT_TRUE(sim.running());
     const ToolRun plain = runTool(sim.options(5) + std::vector<std::string>{"identify"});
     EXPECT_EQ(plain.code, 0) << plain.err;
-    EXPECT_EQ(plain.out, "type KX-4860 \nversion 2.01\n");
+    EXPECT_EQ(plain.out, "type KX-4860\nversion 2.01\n") << "without the type's trailing blank";
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(sim.requests(),
               (Requests{{5, 200, 0, 0, 0, 0, 0, 0}, {5, 200, 1, 0, 0, 0, 0, 0}, {5, 200, 2, 0, 0, 0, 0, 0}}));
@@ -124,7 +126,9 @@ TEST(Tool, SetAndRestartAsJson)
         runTool(sim.options(5) + std::vector<std::string>{"--json", "set", "udp-port=6000", "mask=255.0.0.0"});
     EXPECT_EQ(set.code, 0) << set.err;
     const Json document = parseJson(set.out);
-    EXPECT_EQ(document.at("written"), Json::parse(R"({"mask": "255.0.0.0", "udp-port": 6000})"));
+    EXPECT_EQ(document.at("written"),
+              Json::parse(R"([{"field": "mask", "value": "255.0.0.0", "registers": [4, 5, 6, 7], "complete": true},
+                              {"field": "udp-port", "value": 6000, "registers": [32, 33], "complete": true}])"));
     const Json &next = document.at("next");
     EXPECT_EQ(next.at("port"), 6000);
     EXPECT_EQ(next.at("host"), "127.0.0.2");
@@ -276,7 +280,7 @@ TEST(Tool, ScanAddressesFindsTheModuleAndNothingElse)
     EXPECT_EQ(parseJson(json.out), Json::parse(R"([{"address": 23, "type": "KX-4860 ", "version": "2.01"}])"));
 
     const ToolRun none = runTool(sim.options() + std::vector<std::string>{"--timeout", "30", "scan-addresses", "0-9"});
-    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.code, 1) << "nothing answered, as grep finding nothing";
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "kx4860: no module answered at addresses 0-9 of 127.0.0.2:" + sim.portText() + "\n");
 }
@@ -296,15 +300,22 @@ TEST(Tool, ScanHostsFindsTheModulesStartedAndNothingElse)
     const ToolRun plain = runTool(options + std::vector<std::string>{"scan-hosts", "127.0.0.1-127.0.0.8"});
     EXPECT_EQ(plain.code, 0) << plain.err;
     const std::string port = first.portText();
-    EXPECT_EQ(plain.out, "127.0.0.2:" + port + "/23  # KX-4860  v.2.01\n127.0.0.4:" + port +
-                             "/23  # KX-4860  v.2.01\n127.0.0.5:" + port + "/23  # KX-4860  v.2.01\n");
+    // Each as it answers, so in any order.
+    std::vector<std::string> found = lines(plain.out);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"127.0.0.2:" + port + "/23  # KX-4860  v.2.01",
+                                               "127.0.0.4:" + port + "/23  # KX-4860  v.2.01",
+                                               "127.0.0.5:" + port + "/23  # KX-4860  v.2.01"}));
 
     const ToolRun json = runTool(options + std::vector<std::string>{"--json", "scan-hosts", "127.0.0.0/29"});
     EXPECT_EQ(json.code, 0) << json.err;
-    const Json found = parseJson(json.out);
-    ASSERT_EQ(found.size(), 3u) << json.out;
-    EXPECT_EQ(found.at(1), Json::parse(R"({"host": "127.0.0.4", "port": )" + port +
-                                       R"(, "address": 23, "type": "KX-4860 ", "version": "2.01"})"));
+    const Json array = parseJson(json.out);
+    ASSERT_EQ(array.size(), 3u) << json.out;
+    EXPECT_NE(std::find(array.begin(), array.end(),
+                        Json::parse(R"({"host": "127.0.0.4", "port": )" + port +
+                                    R"(, "address": 23, "type": "KX-4860 ", "version": "2.01"})")),
+              array.end())
+        << json.out;
 
     // Its output is a targets file.
     const ToolRun again = runTool(options + std::vector<std::string>{"--targets", "-", "get", "address"}, plain.out);
