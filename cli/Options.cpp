@@ -93,6 +93,19 @@ std::string_view commandName(Command command)
     return names[size_t(command)];
 }
 
+// What a command lacks when its argument is missing; empty for one that
+// needs none.
+std::string missingArgument(std::string_view command)
+{
+    if (command == "backup")
+        return "backup: name the file, or - for standard output";
+    if (command == "restore")
+        return "restore: name the backup file, or - for standard input";
+    if (command == "scan-hosts")
+        return "scan-hosts: name the hosts, as 10.0.0.0/24, 10.0.0.1-10.0.0.9 or 10.0.0.7";
+    return {};
+}
+
 // "--port: "70000" is not a number 0-65535"
 std::string rangeError(std::string_view option, std::string_view text, int low, int high)
 {
@@ -481,7 +494,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         break;
     case Command::Backup:
         if (a.file.empty())
-            return Failure{kExitUsage, "backup: name the file, or - for standard output"};
+            return Failure{kExitUsage, missingArgument("backup")};
         if (a.targets && a.file == "-")
             return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
         if (a.file != "-" && !a.targets) {
@@ -498,7 +511,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         break;
     case Command::Restore: {
         if (a.file.empty())
-            return Failure{kExitUsage, "restore: name the backup file, or - for standard input"};
+            return Failure{kExitUsage, missingArgument("restore")};
         if (a.file == "-" && a.targets == "-")
             return Failure{kExitUsage, "restore: the backup and the targets cannot both come from standard input"};
         // What was typed first, then the file.
@@ -536,7 +549,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             return Failure{kExitUsage, "scan-hosts works over the lan interface only, and the interface is " +
                                            std::string(interfaceName(plan.connection.type))};
         if (a.range.empty())
-            return Failure{kExitUsage, "scan-hosts: name the hosts, as 10.0.0.0/24, 10.0.0.1-10.0.0.9 or 10.0.0.7"};
+            return Failure{kExitUsage, missingArgument("scan-hosts")};
         std::string error;
         const auto range = parseHostRange(a.range, error);
         if (!range)
@@ -715,13 +728,17 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     command(Command::Restart, "restart the module; it takes a new ip, udp-port, address or baud then");
     CLI::App *backup =
         command(Command::Backup, "identification and every field into a JSON file (--targets: a file each)");
-    backup->add_option("FILE", a.file, "the backup file, replaced whole; - for standard output")->type_name("");
+    backup->add_option("FILE", a.file, "the backup file, replaced whole; - for standard output")
+        ->type_name("")
+        ->required();
     backup->footer(std::string("With --targets FILE names a folder (made if missing) that receives\n"
                                "HOST_PORT_ADDRESS.json (lan, kx) or address_ADDRESS.json for each module.\n\n") +
                    kCommandFooter);
     CLI::App *restore =
         command(Command::Restore, "write what differs from a backup, register by register, each read back");
-    restore->add_option("FILE", a.file, "a backup made by kx4860 backup; - reads standard input")->type_name("");
+    restore->add_option("FILE", a.file, "a backup made by kx4860 backup; - reads standard input")
+        ->type_name("")
+        ->required();
     restore->add_option("CHANGE", a.words, "values that replace the backup's, e.g. ip=10.0.0.9")
         ->type_name("FIELD=VALUE");
     restore->add_flag("--dry-run", a.dryRun, "print what differs (\"field old -> new\") and write nothing");
@@ -740,7 +757,8 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
                           kCommandFooter);
     CLI::App *scanHosts = command(Command::ScanHosts, "lan only: hosts whose module answers at --address");
     scanHosts->add_option("RANGE", a.range, "A.B.C.D-E.F.G.H, A.B.C.D/N or A.B.C.D; at most 65536 addresses")
-        ->type_name("");
+        ->type_name("")
+        ->required();
     scanHosts->footer(std::string("A.B.C.D/N tries the network's hosts, without its own and its broadcast\n"
                                   "address. Asks each host at --port and --address; prints a HOST:PORT/ADDRESS\n"
                                   "line, a line of a targets file, for each module as it answers.\n\n") +
@@ -776,6 +794,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
             result.error = inQuotes(app.remaining().front()) + " is no command; the commands: " + kCommands;
         else if (noCommand)
             result.error = std::string("name a command: ") + kCommands;
+        else if (const std::string missing = missingArgument(result.command);
+                 e.get_name() == "RequiredError" && !missing.empty())
+            result.error = missing;
         else if (e.get_name() == "ArgumentMismatch" && what.find(" required ") != std::string::npos &&
                  what.find(':') != std::string::npos)
             result.error = printable(what.substr(0, what.find(':'))) + " needs a value";

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace sim {
@@ -48,10 +49,14 @@ int boundSocket(const sockaddr_in &at)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw std::runtime_error("cannot create a UDP socket");
+        throw std::runtime_error(std::string("cannot create a UDP socket: ") + std::strerror(errno));
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw std::runtime_error("cannot bind to the address and port");
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &at.sin_addr, address, sizeof address);
+        throw std::runtime_error(std::string("cannot bind to ") + address + " port " +
+                                 std::to_string(ntohs(at.sin_port)) + ": " + std::strerror(error));
     }
     return fd;
 }

@@ -26,6 +26,7 @@ const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbo
                       "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
                       "  --port PORT            UDP port, 0 for any free one (5000)\n"
                       "  --verbose              print each request and reply on one line\n"
+                      "  -h, --help             print this help and exit\n"
                       "registers at start:\n"
                       "  --address N            the module's bus address, 0-255 (1): register 63 and\n"
                       "                         the address it answers to\n"

@@ -124,7 +124,8 @@ OutputFile::OutputFile(fs::path path)
         const bool pipe = S_ISFIFO(status.st_mode);
         const int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
         if (fd < 0) {
-            error_ = pipe && errno == ENXIO ? quoted(path_) + ": a named pipe that no program reads" : withReason(path_);
+            error_ =
+                pipe && errno == ENXIO ? quoted(path_) + ": a named pipe that no program reads" : withReason(path_);
             return;
         }
         if (pipe)

@@ -120,6 +120,12 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhatIsWrong)
         {{"--port"}, "--port needs a value", "", false},
         {{"get", "--json", "--port"}, "--port needs a value", "get", true},
         {{"identify", "extra"}, "The following argument was not expected: extra", "identify", false},
+        {{"backup"}, "backup: name the file, or - for standard output", "backup", false},
+        {{"restore", "--dry-run"}, "restore: name the backup file, or - for standard input", "restore", false},
+        {{"scan-hosts"},
+         "scan-hosts: name the hosts, as 10.0.0.0/24, 10.0.0.1-10.0.0.9 or 10.0.0.7",
+         "scan-hosts",
+         false},
     };
     for (const Case &c : cases) {
         const Parsed parsed = parse(c.args);
@@ -290,9 +296,7 @@ TEST_F(Resolving, InvalidValuesExitWithTwo)
         {{"-b", "09600", "identify"}, "--baud: \"09600\" is not one of 600"},
         {{"set", "udp-port=0"}, "set: udp-port: \"0\" is not a number 1-65535"},
         {{"set", "address=0x10"}, "set: address: \"0x10\" is not a number 0-255"},
-        {{"backup"}, "backup: name the file, or - for standard output"},
-        {{"restore"}, "restore: name the backup file, or - for standard input"},
-        {{"scan-hosts"}, "scan-hosts: name the hosts, as 10.0.0.0/24"},
+        {{"backup", ""}, "backup: name the file, or - for standard output"},
         {{"--port", "", "identify"}, nullptr},
         {{"--timeout", "-5", "identify"}, "--timeout: \"-5\" is not a number 0-65535"},
         {{"-a", "256", "identify"}, "--address: \"256\" is not a number 0-255"},

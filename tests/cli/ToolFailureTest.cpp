@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
 
 namespace {
@@ -266,70 +265,6 @@ TEST_F(SettingsBesideTheTool, NoneThereAndNoInterfaceNamed)
     EXPECT_EQ(run.err, "kx4860: no settings file \"" + path.string() +
                            "\"; name the interface with --interface (and its parameters) or a settings file with "
                            "--settings\n");
-}
-
-// The tool with its standard error on a terminal.
-ToolRun runOnTerminal(const std::vector<std::string> &args)
-{
-    int terminal = -1;
-    int other = -1;
-    ToolRun run;
-    if (::openpty(&terminal, &other, nullptr, nullptr, nullptr) != 0)
-        return run;
-    int out[2];
-    if (::pipe(out) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, other, 2);
-    posix_spawn_file_actions_addclose(&actions, terminal);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> argv = {toolPath()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> argp;
-    for (std::string &a : argv)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(other);
-    if (spawned != 0)
-        return run;
-    // Both ends read until the tool ends; a bound of 30 s in all.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool outOpen = true, terminalOpen = true;
-    while ((outOpen || terminalOpen) && std::chrono::steady_clock::now() < deadline) {
-        pollfd entries[2] = {{out[0], short(outOpen ? POLLIN : 0), 0}, {terminal, short(terminalOpen ? POLLIN : 0), 0}};
-        if (::poll(entries, 2, 100) <= 0)
-            continue;
-        char buffer[4096];
-        for (int i = 0; i < 2; ++i) {
-            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = ::read(entries[i].fd, buffer, sizeof buffer);
-            if (n > 0)
-                (i == 0 ? run.out : run.err).append(buffer, size_t(n));
-            else
-                (i == 0 ? outOpen : terminalOpen) = false;
-        }
-    }
-    // Its output has ended; its exit follows, within the same bound.
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        ::poll(nullptr, 0, 10);
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    } else if (ended == pid && WIFEXITED(status)) {
-        run.code = WEXITSTATUS(status);
-    }
-    ::close(out[0]);
-    ::close(terminal);
-    return run;
 }
 
 TEST(ToolProgress, OnATerminalOnlyAndNotWithJson)

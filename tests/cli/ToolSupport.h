@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,7 +57,8 @@ public:
     {
         const std::string marker = "marker-" + std::to_string(++markers_) + " ";
         send(marker.substr(0, marker.size() - 1));
-        std::vector<Request> found;
+        std::vector<Request> found = std::move(seen_);
+        seen_.clear();
         while (const auto line = process_.readLine()) {
             if (line->starts_with(marker))
                 return found;
@@ -65,6 +67,28 @@ public:
         }
         ADD_FAILURE() << "kx4860-sim at " << host_ << " did not log its marker";
         return found;
+    }
+
+    // Waits until a request that `wanted` takes has arrived (the module
+    // logs it as it arrives, before any reply); false when none came
+    // within the time. What it read stays for requests().
+    template <typename Wanted> bool waitFor(Wanted wanted, std::chrono::milliseconds within = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            const auto line = process_.readLine(left);
+            if (!line)
+                return false;
+            if (const auto request = parse(*line)) {
+                seen_.push_back(*request);
+                if (wanted(*request))
+                    return true;
+            }
+        }
     }
 
     // The registers written (command 103), in order.
@@ -105,6 +129,7 @@ private:
     Process process_;
     uint16_t port_ = 0;
     int markers_ = 0;
+    std::vector<Request> seen_; // read by waitFor, not yet by requests()
 };
 
 // Modules on several loopback addresses sharing one port, as scan-hosts
@@ -173,4 +198,98 @@ inline std::vector<std::string> lines(const std::string &text)
         pos = end + 1;
     }
     return found;
+}
+
+// The tool with its standard error on a terminal, as a user at a terminal
+// runs it; standard output is a pipe.
+class ToolOnTerminal {
+public:
+    explicit ToolOnTerminal(const std::vector<std::string> &args)
+    {
+        int other = -1;
+        int out[2];
+        if (::openpty(&terminal_, &other, nullptr, nullptr, nullptr) != 0 || ::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, other, 2);
+        posix_spawn_file_actions_addclose(&actions, terminal_);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> argv = {toolPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char *> argp;
+        for (std::string &a : argv)
+            argp.push_back(a.data());
+        argp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argp.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(other);
+        out_ = out[0];
+    }
+    ~ToolOnTerminal()
+    {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {out_, terminal_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ToolOnTerminal(const ToolOnTerminal &) = delete;
+    ToolOnTerminal &operator=(const ToolOnTerminal &) = delete;
+
+    void signal(int number) const { ::kill(pid_, number); }
+
+    // Reads both until the tool ends, within 30 s in all.
+    ToolRun finish()
+    {
+        ToolRun run;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool outOpen = out_ >= 0, terminalOpen = terminal_ >= 0;
+        while ((outOpen || terminalOpen) && std::chrono::steady_clock::now() < deadline) {
+            pollfd entries[2] = {{out_, short(outOpen ? POLLIN : 0), 0},
+                                 {terminal_, short(terminalOpen ? POLLIN : 0), 0}};
+            if (::poll(entries, 2, 100) <= 0)
+                continue;
+            char buffer[4096];
+            for (int i = 0; i < 2; ++i) {
+                if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::read(entries[i].fd, buffer, sizeof buffer);
+                if (n > 0)
+                    (i == 0 ? run.out : run.err).append(buffer, size_t(n));
+                else
+                    (i == 0 ? outOpen : terminalOpen) = false;
+            }
+        }
+        // Its output has ended; its exit follows, within the same bound.
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            ::poll(nullptr, 0, 10);
+        if (ended == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        } else if (ended == pid_ && WIFEXITED(status)) {
+            run.code = WEXITSTATUS(status);
+        }
+        ended_ = true;
+        return run;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int terminal_ = -1;
+    bool ended_ = false;
+};
+
+inline ToolRun runOnTerminal(const std::vector<std::string> &args)
+{
+    ToolOnTerminal tool(args);
+    return tool.finish();
 }

@@ -124,4 +124,13 @@ TEST(SimProgram, RefusesBadArguments)
     }
 }
 
+TEST(SimProgram, AnAddressItCannotBindIsNamedWithTheReason)
+{
+    SimProgram first({});
+    const std::string port = std::to_string(first.port);
+    Process second(SIM_PATH, {"--bind", "127.0.0.1", "--port", port});
+    EXPECT_EQ(second.finish(std::chrono::seconds(5)), 1);
+    EXPECT_EQ(second.err(), "kx4860-sim: cannot bind to 127.0.0.1 port " + port + ": Address already in use\n");
+}
+
 } // namespace

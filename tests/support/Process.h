@@ -108,6 +108,24 @@ public:
         }
     }
 
+    // Waits at most `within` for it to end, reading what it writes, and
+    // leaves it running otherwise; true when it has ended.
+    bool endsWithin(std::chrono::milliseconds within)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!status_) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            pump(10);
+        }
+        return true;
+    }
+
     // Waits for it to end, reading all it writes; the exit code, or none
     // when it has not ended in time (it is killed then) or died by a signal.
     std::optional<int> finish(std::chrono::milliseconds within = std::chrono::seconds(30))
@@ -139,6 +157,13 @@ public:
 
     const std::string &out() const { return outText_; }
     const std::string &err() const { return errText_; }
+    // The signal that ended it, once finish() saw it end so.
+    std::optional<int> signalled() const
+    {
+        if (!status_ || *status_ == -1 || !WIFSIGNALED(*status_))
+            return std::nullopt;
+        return WTERMSIG(*status_);
+    }
 
 private:
     // Reads what is there within `ms`; false when both pipes are closed or
