@@ -3,7 +3,9 @@
 # picks, for tests that run elsewhere (Windows programs under wine). start
 # leaves KX_SIM_PORT=PORT in DIR/sim.env, which scripts/wine-run.sh hands on;
 # with --name NAME it leaves KX_SIM_PORT_NAME=PORT in DIR/sim-NAME.env, so
-# that simulators with different faults run side by side.
+# that simulators with different faults run side by side; and the path of
+# its log (what it prints, each request with --verbose) as wine sees it, in
+# KX_SIM_LOG or KX_SIM_LOG_NAME.
 #   sim-session.sh start [--name NAME] DIR SIM [SIM OPTIONS...]
 #   sim-session.sh stop DIR      stops every simulator DIR started
 set -euo pipefail
@@ -30,6 +32,7 @@ shift
 # The files of one simulator: $dir/$base.{pid,exe,log,env}.
 base=sim${name:+-$name}
 variable=KX_SIM_PORT${name:+_${name^^}}
+log_variable=KX_SIM_LOG${name:+_${name^^}}
 
 # The pid of the simulator with files $1 while it runs.
 sim_pid() {
@@ -72,7 +75,8 @@ case $command in
       sleep 0.05
     done
     port=$(sed -n '1s/.*:\([0-9]*\)$/\1/p' "$dir/$base.log")
-    echo "$variable=$port" >"$dir/$base.env"
+    # wine's drive Z: is the root folder.
+    printf '%s=%s\n%s=Z:%s\n' "$variable" "$port" "$log_variable" "$dir/$base.log" >"$dir/$base.env"
     echo "kx4860-sim${name:+ $name} listening on 127.0.0.1:$port${*:+ ($*)}"
     ;;
   stop)

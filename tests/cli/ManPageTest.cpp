@@ -84,8 +84,8 @@ Page readPage(const std::filesystem::path &path)
                 continue;
             }
             // Alternating fonts join their arguments, one font apart.
-            const bool alternating = macro.size() == 2 && macro != "RS" && macro != "RE" && macro != "EX" &&
-                                     macro != "EE" && macro != "TH";
+            const bool alternating =
+                macro.size() == 2 && macro != "RS" && macro != "RE" && macro != "EX" && macro != "EE" && macro != "TH";
             for (const std::string &arg : args)
                 words += (alternating || words.empty() ? "" : " ") + arg;
             if (macro == "RS" || macro == "RE" || macro == "EX" || macro == "EE" || macro == "TH")
@@ -213,7 +213,8 @@ TEST(ManPages, TheToolsPageSaysWhatItsHelpSays)
         }
         // The forms in the arguments' lines: FIELD=VALUE, A.B.C.D/N ...
         const size_t from = own.find("Positionals:");
-        const std::string positionals = from == std::string::npos ? "" : own.substr(from, own.find("\n\n", from) - from);
+        const std::string positionals =
+            from == std::string::npos ? "" : own.substr(from, own.find("\n\n", from) - from);
         std::string item;
         for (const auto &[tag, text] : page.items) {
             if (&text == body)

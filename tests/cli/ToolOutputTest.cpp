@@ -225,8 +225,8 @@ TEST(ToolScans, EachFindIsPrintedAsItAnswers)
     // one after the other.
     Simulator sim("127.0.0.2");
     ASSERT_TRUE(sim.running());
-    Process tool(toolPath(), sim.options() + std::vector<std::string>{"--timeout", "100", "--jobs", "1",
-                                                                      "scan-addresses", "0-20"});
+    Process tool(toolPath(),
+                 sim.options() + std::vector<std::string>{"--timeout", "100", "--jobs", "1", "scan-addresses", "0-20"});
     const auto line = tool.readLine(std::chrono::seconds(10));
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "address 1: KX-4860  v.2.01");

@@ -105,9 +105,9 @@ TEST(ToolSignals, ASetOrRestoreStopsAfterTheRegisterInFlightAndSaysWhatItWrote)
             out.replace(at, 4, target.portText());
         EXPECT_EQ(tool.out(), out);
         // Put the module back as it started for the next case.
-        ASSERT_EQ(runTool(target.options(5) + std::vector<std::string>{"--timeout", "2000", "set", "ip=192.168.0.99"})
-                      .code,
-                  0);
+        ASSERT_EQ(
+            runTool(target.options(5) + std::vector<std::string>{"--timeout", "2000", "set", "ip=192.168.0.99"}).code,
+            0);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,16 @@ std::wstring wide(const std::string &utf8)
 fs::path utf8Path(const std::string &utf8)
 {
     return fs::path(wide(utf8));
+}
+
+// A path as UTF-8, as the tool takes and prints it.
+std::string utf8(const fs::path &path)
+{
+    const std::wstring &text = path.native();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
 }
 
 fs::path programFolder()
@@ -122,7 +133,12 @@ ToolRun run(const fs::path &program, const Args &args, const fs::path &folder)
         ADD_FAILURE() << "cannot start " << program.string() << ": error " << GetLastError();
         return result;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Bounded: a tool that hangs fails the test instead of stopping the run.
+    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << program.string() << " did not end";
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
     GetExitCodeProcess(process.hProcess, &result.code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -155,8 +171,16 @@ protected:
         return run(program.empty() ? tool : program, all, folder);
     }
 
+    // Lines the simulator has logged so far.
+    static size_t logLines(const char *variable)
+    {
+        const std::string text = readAll(fs::path(environment(variable)));
+        return size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+
     const std::string port = environment("KX_SIM_PORT_TOOL");
     const std::string setPort = environment("KX_SIM_PORT_TOOL_SET");
+    const std::string logPort = environment("KX_SIM_PORT_TOOL_LOG");
     const fs::path tool = programFolder() / "kx4860.exe";
 };
 
@@ -164,7 +188,7 @@ TEST_F(Tool, IdentifiesAndReadsTheModule)
 {
     const ToolRun identify = onSim(port, {"identify"});
     EXPECT_EQ(identify.code, 0u) << identify.err;
-    EXPECT_EQ(identify.out, "type KX-4860 \nversion 2.01\n");
+    EXPECT_EQ(identify.out, "type KX-4860\nversion 2.01\n");
     EXPECT_EQ(identify.err, "");
 
     const ToolRun get = onSim(port, {"--json", "get"});
@@ -219,13 +243,17 @@ TEST_F(Tool, LoadsTheDriverFromItsOwnFolderOnly)
     const ToolRun refused = onSim(port, {"identify"}, alone / "kx4860.exe", current);
     EXPECT_EQ(refused.code, 1u);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err,
-              "kx4860: the driver library of the lan interface: chyba inicializace knihovny QLAN.DLL (code 105)\n");
+    // The folders searched are named: the program's own, then System32.
+    EXPECT_EQ(refused.err.substr(0, refused.err.find(", ")),
+              "kx4860: the driver library of the lan interface: chyba inicializace knihovny QLAN.DLL (code 105)\n"
+              "kx4860: QLAN.DLL is in none of the folders searched: " +
+                  alone.string())
+        << refused.err;
 
     fs::copy_file(programFolder() / "QLAN.dll", alone / "QLAN.DLL");
     const ToolRun found = onSim(port, {"identify"}, alone / "kx4860.exe", current);
     EXPECT_EQ(found.code, 0u) << found.err;
-    EXPECT_EQ(found.out, "type KX-4860 \nversion 2.01\n");
+    EXPECT_EQ(found.out, "type KX-4860\nversion 2.01\n");
 }
 
 // The settings file beside the program, in Windows-1250 as the windowed
@@ -253,3 +281,85 @@ TEST_F(Tool, ReadsItsSettingsAndTakesAnyFileName)
 }
 
 } // namespace
+
+// NUL, also in a folder, is written into; a read-only file is refused before
+// anything is sent, and every path stands in a message as it was typed.
+TEST_F(Tool, DevicesAreWrittenIntoAndReadOnlyFilesRefused)
+{
+    const fs::path folder = scratch("devices");
+    const std::string inFolder = (folder / "NUL").string();
+    for (const std::string &device : {std::string("NUL"), inFolder}) {
+        const ToolRun written = onSim(port, {"backup", device});
+        EXPECT_EQ(written.code, 0u) << device << ": " << written.err;
+        EXPECT_EQ(written.out, "backup of KX-4860  v.2.01 at 127.0.0.1:" + port + "/7 written to " + device + "\n");
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "no file made for NUL";
+
+    const fs::path locked = folder / "locked.json";
+    writeAll(locked, "keep me\n");
+    SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+    const size_t before = logLines("KX_SIM_LOG_TOOL_LOG");
+    const std::pair<std::string, std::string> refused[] = {
+        {locked.string(), "kx4860: backup: \"" + locked.string() + "\" is read-only\n"},
+        {utf8(folder / utf8Path("Nová složka") / "b.json"),
+         "kx4860: backup: folder \"" + utf8(folder / utf8Path("Nová složka")) + "\" does not exist\n"},
+    };
+    for (const auto &[destination, message] : refused) {
+        const ToolRun run = onSim(logPort, {"backup", destination});
+        EXPECT_EQ(run.code, 3u) << run.err;
+        EXPECT_EQ(run.err, message);
+    }
+    EXPECT_EQ(logLines("KX_SIM_LOG_TOOL_LOG"), before) << "nothing was sent";
+    EXPECT_EQ(readAll(locked), "keep me\n");
+    EXPECT_TRUE(GetFileAttributesW(locked.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// What Notepad's "Unicode" and Windows PowerShell 5.1's ">" save: UTF-16.
+TEST_F(Tool, ReadsFilesSavedAsUnicode)
+{
+    const fs::path folder = scratch("unicode");
+    const std::string place = "127.0.0.1:" + port + "/7";
+    std::string targets = "\xFF\xFE";
+    for (const char c : place + "\r\n")
+        targets += {c, '\0'};
+    writeAll(folder / "found.txt", targets);
+    const ToolRun read =
+        run(tool, {"--interface", "lan", "--targets", (folder / "found.txt").string(), "identify"}, folder);
+    EXPECT_EQ(read.code, 0u) << read.err;
+    EXPECT_EQ(read.out, place + ": type KX-4860\n" + place + ": version 2.01\n");
+
+    writeAll(folder / "W_kx4860.ini", "\xFF\xFE[\0P\0]\0");
+    const ToolRun settings = run(tool, {"--settings", (folder / "W_kx4860.ini").string(), "identify"}, folder);
+    EXPECT_EQ(settings.code, 3u);
+    EXPECT_NE(settings.err.find("is saved in UTF-16LE (\"Unicode\")"), std::string::npos) << settings.err;
+}
+
+// A driver library that cannot be loaded is named with the reason.
+TEST_F(Tool, SaysWhyTheDriverLibraryCannotBeLoaded)
+{
+    const fs::path folder = scratch("broken-dll");
+    fs::copy_file(tool, folder / "kx4860.exe");
+    // The headers of a DLL for the other kind of Windows.
+    std::string header(512, '\0');
+    header[0] = 'M';
+    header[1] = 'Z';
+    header[0x3C] = char(0x80);
+    header.replace(0x80, 4, std::string("PE\0\0", 4));
+    const bool ours64 = sizeof(void *) == 8;
+    header[0x84] = char(ours64 ? 0x4C : 0x64);
+    header[0x85] = char(ours64 ? 0x01 : 0x86);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "not a Windows DLL"},
+        {header, ours64 ? "not a 64-bit DLL (it is a 32-bit one)" : "not a 32-bit DLL (it is a 64-bit one)"},
+    };
+    for (const auto &[bytes, reason] : cases) {
+        writeAll(folder / "QLAN.DLL", bytes);
+        const ToolRun broken = onSim(port, {"identify"}, folder / "kx4860.exe", folder);
+        EXPECT_EQ(broken.code, 1u);
+        EXPECT_EQ(broken.err, "kx4860: the driver library of the lan interface: chyba inicializace knihovny QLAN.DLL "
+                              "(code 105)\n"
+                              "kx4860: \"" +
+                                  (folder / "QLAN.DLL").string() + "\" cannot be loaded: " + reason + "\n");
+    }
+}
