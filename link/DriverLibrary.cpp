@@ -1,6 +1,7 @@
 #include "DriverLibrary.h"
 
 #include "ExeDir.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -122,14 +123,6 @@ std::string DriverLibrary::fileName(std::string_view stem)
 
 namespace {
 
-std::string utf8(const std::wstring &text)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(std::max(length, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
-
 // The machine a PE file is built for; 0 when it is none.
 uint16_t peMachine(const fs::path &file)
 {
@@ -157,15 +150,7 @@ std::string loadError(const fs::path &file, DWORD code)
             return ours64 ? "not a 64-bit DLL (it is a 32-bit one)" : "not a 32-bit DLL (it is a 64-bit one)";
         return "not a Windows DLL";
     }
-    wchar_t *text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::wstring message = length > 0 && text ? std::wstring(text, length) : L"";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : utf8(message);
+    return systemErrorText(code);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "SystemError.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -19,23 +20,9 @@ std::string quoted(const fs::path &path)
     return quotedPath(utf8Path(path));
 }
 
-std::string utf8(const std::wstring &text)
-{
-    return utf8Path(fs::path(text));
-}
-
-// The system's words for an error code, as "C:\data\b.json": Access is denied.
 std::string withReason(const fs::path &path, DWORD code = GetLastError())
 {
-    wchar_t *text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::wstring message = length > 0 && text ? std::wstring(text, length) : L"";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    return quoted(path) + ": " + (message.empty() ? "error " + std::to_string(code) : utf8(message));
+    return quoted(path) + ": " + kx::systemErrorText(code);
 }
 
 // What is at the path, if anything: opened without any access, so that no

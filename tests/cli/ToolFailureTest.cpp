@@ -205,6 +205,22 @@ TEST(ToolFailure, ARestoreWhoseReadBackDiffers)
     EXPECT_EQ(Simulator::writes(target.requests()), (std::vector<uint8_t>{32, 33}));
 }
 
+TEST(ToolFailure, ARestoreThatFailsAfterAWholeFieldSaysWhatItChanged)
+{
+    Simulator source("127.0.0.2", {"--set", "0=10", "--set", "1=0", "--set", "2=0", "--set", "3=5", "--set", "48=30"});
+    Simulator target("127.0.0.3", {"--ignore-writes-to", "48"});
+    ASSERT_TRUE(source.running() && target.running());
+    const ScratchFolder folder;
+    const std::string file = (folder / "b.json").string();
+    ASSERT_EQ(runTool(source.options() + std::vector<std::string>{"backup", file}).code, 0);
+    const ToolRun restore = runTool(target.options() + std::vector<std::string>{"restore", file});
+    EXPECT_EQ(restore.code, 1);
+    EXPECT_EQ(restore.err, "kx4860: writing udp-timeout failed at register 48: it read back 10 instead of 30\n"
+                           "kx4860: written and read back before it: ip (registers 0-1, 3)\n");
+    EXPECT_TRUE(restore.out.starts_with("ip 192.168.0.99 -> 10.0.0.5\nThe module takes the new ip when it restarts:\n"))
+        << restore.out;
+}
+
 TEST(ToolFailure, AMissingDriverLibrary)
 {
     // The tool alone in a folder: no library beside it, none on the system's path.

@@ -2,7 +2,9 @@
 # kx4860.exe on a console under wine, stopped by Ctrl+C while it writes: on
 # a terminal wine turns SIGINT into the console's Ctrl+C event, as a user's
 # Ctrl+C on Windows. The register in flight is read back, nothing further is
-# written, the report is printed and the run ends with 130.
+# written, the report is printed and the run ends with 130. wine takes its
+# time to pass the event on, so the register the tool stops before is read
+# from its report: any after register 1, whose write is awaited first.
 #   ConsoleInterrupt.sh SESSION KX4860_EXE WINE_RUN
 # The simulator tool_slow (replies 200 ms late, logs each request) is the
 # sim fixture's.
@@ -50,18 +52,23 @@ wait "$runner" || status=$?
 # carriage return, without the escape sequences.
 text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$tmp/typescript" |
   awk -F '\r' '{ for (i = NF; i > 1 && $i == ""; --i) {} print $i }')
-for line in "kx4860: stopped by Ctrl+C before writing ip (register 2)" \
-  "kx4860: written and read back before it: ip (registers 0-1)" \
-  "kx4860: not written: ip (registers 2-3), udp-port (registers 32-33)" \
-  "ip was written only in part: the module holds 10.1.0.99 now, not 10.1.2.3."; do
-  grep -qxF "$line" <<<"$text" || fail "no line \"$line\" in: $text"
-done
+stop=$(sed -n 's/^kx4860: stopped by Ctrl+C before writing [a-z-]* (register \([0-9]*\))$/\1/p' <<<"$text")
+[ -n "$stop" ] || fail "no report of the stop in: $text"
+grep -q '^kx4860: written and read back before it: ip (registers 0-' <<<"$text" || fail "what was written: $text"
+grep -q '^kx4860: not written: ' <<<"$text" || fail "what was not written: $text"
 
-# What the module received: registers 0 and 1 written, each read back at
-# once, and no write after them.
+# What the module received: the registers before the one it stopped
+# before, in order, each read back at once, and no write after them.
+planned=(0 1 2 3 32 33)
+expected=
+for r in "${planned[@]}"; do
+  [ "$r" = "$stop" ] && break
+  expected+=$(printf '%02X ' "$r")
+done
+[ "$stop" != 0 ] && [ "$stop" != 1 ] || fail "stopped before register $stop, but register 1 was written"
 requests=$(tail -n +"$((before + 1))" "$log" | sed -n 's/^\[VERUD\]07\(6[67]\)0000\(..\).*/\1 \2/p')
 writes=$(awk '$1 == 67 { printf "%s ", $2 }' <<<"$requests")
-[ "$writes" = "00 01 " ] || fail "registers written: $writes"
+[ "$writes" = "$expected" ] || fail "registers written: $writes, not $expected"
 awk '$1 == 67 { want = $2; next } want != "" { if ($1 != 66 || $2 != want) exit 1; want = "" }
   END { exit want != "" }' <<<"$requests" || fail "a write not read back at once: $requests"
-echo "ok: Ctrl+C stopped kx4860.exe after register 1, read back, exit 130"
+echo "ok: Ctrl+C stopped kx4860.exe before register $stop, every write read back, exit 130"

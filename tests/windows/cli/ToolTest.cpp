@@ -274,6 +274,16 @@ TEST_F(Tool, ReadsItsSettingsAndTakesAnyFileName)
     const std::string saved = readAll(folder / utf8Path(name));
     EXPECT_NE(saved.find("\"udp-port\": 5000"), std::string::npos) << saved;
 
+    // On standard output the same bytes: a backup's lines end in LF on every
+    // platform, where the tool's other lines end in CR LF.
+    const ToolRun toOutput = run(folder / "kx4860.exe", {"backup", "-"}, folder);
+    EXPECT_EQ(toOutput.code, 0u) << toOutput.err;
+    const auto withoutTime = [](std::string text) {
+        const size_t at = text.find("\"time\": ");
+        return at == std::string::npos ? text : text.erase(at, 32);
+    };
+    EXPECT_EQ(withoutTime(toOutput.out), withoutTime(lines(saved)));
+
     const ToolRun restore = run(folder / "kx4860.exe", {"restore", name, "--dry-run"}, folder);
     EXPECT_EQ(restore.code, 0u) << restore.err;
     EXPECT_EQ(restore.out, "nothing differs\n");
