@@ -5,23 +5,26 @@
 #include "QtPlugin.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <filesystem>
+#include <string_view>
 
 namespace qlan {
 
 namespace {
 
-// Asks the loader only: with RTLD_NOLOAD a name is never searched for.
+// Whether Qt's core library is mapped: a look at the loader's list of
+// objects, which opens no file and searches no folder.
 bool qtLoaded()
 {
-    void *core = dlopen("libQt6Core.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!core) {
-        dlerror(); // our question, not an error for the host to find
-        return false;
-    }
-    dlclose(core);
-    return true;
+    const auto isQtCore = [](dl_phdr_info *info, size_t, void *) -> int {
+        const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string_view name = path.substr(path.find_last_of('/') + 1);
+        constexpr std::string_view core = "libQt6Core.so.6"; // or a name with more of the version
+        return name.starts_with(core) && (name.size() == core.size() || name[core.size()] == '.');
+    };
+    return dl_iterate_phdr(isQtCore, nullptr) != 0;
 }
 
 const char kSelf = 0; // an address inside this library
