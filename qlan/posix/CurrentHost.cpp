@@ -44,7 +44,7 @@ QtPluginEntry loadQtPlugin()
     const std::filesystem::path path = library.parent_path() / kQtPluginFile;
     void *plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!plugin) {
-        dlerror();
+        dlerror(); // ours to handle, not an error for the host to find later
         return nullptr;
     }
     auto entry = reinterpret_cast<QtPluginEntry>(dlsym(plugin, kQtPluginEntry));
