@@ -7,7 +7,9 @@
 //     that the tool makes, and the driver's pause when it opens.
 // Each tool run is a process, as a user runs it; the backup is measured in
 // this process too, without the process start and the library loading.
-// Medians over the runs; the figures are printed, not checked.
+// Medians over the runs; the figures are printed, not checked. The files
+// the runs need (an empty settings file, the targets, the output of the
+// runs in this process) are made in a folder of the benchmark's own.
 // Run: build/default/bin/kx4860_bench [runs]   (3 by default)
 #include "../tests/support/Process.h"
 #include "Commands.h"
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -49,9 +53,32 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Every run of the tool passes an empty settings file, so that a settings
-// file beside the program changes nothing here.
-const std::vector<std::string> kNoSettings = {"--settings", "/dev/null"};
+// The benchmark's own folder under the system's temporary folder, removed
+// at the end.
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "kx4860-bench-XXXXXX").string();
+        if (!::mkdtemp(name.data()))
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        dir_ = name;
+        if (!std::ofstream(settings()))
+            throw std::runtime_error("cannot make " + settings().string());
+    }
+    ~Scratch() { std::filesystem::remove_all(dir_); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    std::filesystem::path file(const std::string &name) const { return dir_ / name; }
+    // Every run of the tool passes this empty settings file, so that a
+    // settings file beside the program changes nothing here.
+    std::filesystem::path settings() const { return file("empty.ini"); }
+    std::vector<std::string> noSettings() const { return {"--settings", settings().string()}; }
+
+private:
+    std::filesystem::path dir_;
+};
 
 // One run of the tool; its time in ms. Throws when it fails.
 double timeTool(const std::vector<std::string> &args, size_t expectedLines)
@@ -75,9 +102,9 @@ struct Module {
     sim::Server server;
 };
 
-std::vector<std::string> lan(const sim::Server &server, const std::string &host)
+std::vector<std::string> lan(const Scratch &scratch, const sim::Server &server, const std::string &host)
 {
-    std::vector<std::string> args = kNoSettings;
+    std::vector<std::string> args = scratch.noSettings();
     args.insert(args.end(), {"--interface", "lan", "--host", host, "--port", std::to_string(server.port()), "-a", "1"});
     return args;
 }
@@ -88,12 +115,12 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-// A command run by this process's own copy of the tool, its output thrown
-// away; the library is bound once before any time is taken.
+// A command run by this process's own copy of the tool, its output into a
+// file of the benchmark's; the library is bound once before any time is taken.
 class InProcess {
 public:
-    explicit InProcess(const std::vector<std::string> &args)
-        : nowhere_(std::fopen("/dev/null", "w"))
+    InProcess(const Scratch &scratch, const std::vector<std::string> &args)
+        : nowhere_(std::fopen(scratch.file("output").c_str(), "a"))
     {
         std::vector<const char *> argv = {"kx4860"};
         for (const std::string &arg : args)
@@ -127,10 +154,10 @@ private:
     std::unique_ptr<cli::Console> console_;
 };
 
-void scanAddresses(int runs)
+void scanAddresses(const Scratch &scratch, int runs)
 {
     Module module("127.0.0.1");
-    const auto base = lan(module.server, "127.0.0.1") + std::vector<std::string>{"--timeout", "50"};
+    const auto base = lan(scratch, module.server, "127.0.0.1") + std::vector<std::string>{"--timeout", "50"};
     std::vector<double> one, many;
     for (int i = 0; i < runs; ++i) {
         many.push_back(timeTool(base + std::vector<std::string>{"scan-addresses"}, 1));
@@ -142,7 +169,7 @@ void scanAddresses(int runs)
                 a, b, a / b);
 }
 
-void getOverTargets(int runs)
+void getOverTargets(const Scratch &scratch, int runs)
 {
     std::vector<std::unique_ptr<Module>> modules;
     std::string targets;
@@ -151,19 +178,18 @@ void getOverTargets(int runs)
         modules.push_back(std::make_unique<Module>(host));
         targets += host + ":" + std::to_string(modules.back()->server.port()) + "/1\n";
     }
-    const auto file = std::filesystem::temp_directory_path() / ("kx4860-bench-" + std::to_string(::getpid()));
+    const auto file = scratch.file("targets.txt");
     std::ofstream(file) << targets;
-    const auto base = kNoSettings + std::vector<std::string>{"--interface", "lan", "--targets", file.string()};
+    const auto base = scratch.noSettings() + std::vector<std::string>{"--interface", "lan", "--targets", file.string()};
     std::vector<double> one, eight, oneHere, eightHere;
-    InProcess oneRun(base + std::vector<std::string>{"-j", "1", "get"});
-    InProcess eightRun(base + std::vector<std::string>{"-j", "8", "get"});
+    InProcess oneRun(scratch, base + std::vector<std::string>{"-j", "1", "get"});
+    InProcess eightRun(scratch, base + std::vector<std::string>{"-j", "8", "get"});
     for (int i = 0; i < runs; ++i) {
         eight.push_back(timeTool(base + std::vector<std::string>{"-j", "8", "get"}, 16 * 7));
         one.push_back(timeTool(base + std::vector<std::string>{"-j", "1", "get"}, 16 * 7));
         eightHere.push_back(eightRun.time());
         oneHere.push_back(oneRun.time());
     }
-    std::filesystem::remove(file);
     const double a = median(one), b = median(eight);
     std::printf("get over 16 modules with --targets:                --jobs 1 %8.1f ms   --jobs 8     %6.1f ms   "
                 "%5.1f times faster (at least 5)\n",
@@ -207,11 +233,11 @@ double backupFloor(const sim::Server &server)
     return ms;
 }
 
-void backup(int runs)
+void backup(const Scratch &scratch, int runs)
 {
     Module module("127.0.0.1");
-    const auto args = lan(module.server, "127.0.0.1") + std::vector<std::string>{"backup", "-"};
-    InProcess here(args);
+    const auto args = lan(scratch, module.server, "127.0.0.1") + std::vector<std::string>{"backup", "-"};
+    InProcess here(scratch, args);
     std::vector<double> floor, inProcess, asProcess;
     for (int i = 0; i < runs * 5; ++i) {
         floor.push_back(backupFloor(module.server));
@@ -223,8 +249,8 @@ void backup(int runs)
                 "start)\n",
                 f);
     std::printf("  in this process       %6.1f ms   %4.2f times the floor (at most 1.3)\n", in, in / f);
-    std::printf("  as a process          %6.1f ms   %4.2f times the floor (with the process start and loading QLAN "
-                "and its Qt libraries)\n",
+    std::printf("  as a process          %6.1f ms   %4.2f times the floor (at most 1.15; with the process start "
+                "and loading QLAN)\n",
                 as, as / f);
 }
 
@@ -234,9 +260,10 @@ int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     try {
-        backup(runs);
-        getOverTargets(runs * 2 + 1);
-        scanAddresses(runs);
+        const Scratch scratch;
+        backup(scratch, runs);
+        getOverTargets(scratch, runs * 2 + 1);
+        scanAddresses(scratch, runs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "kx4860_bench: %s\n", error.what());
         return 1;

@@ -1,7 +1,8 @@
 // What QLAN needs of the program it runs in: its events processed while an
 // exchange waits, a wait that ends when a datagram arrives, and the
 // diagnostics window. A host without windows is part of the core; the
-// platforms add theirs (qt/ on Linux, win/ on Windows).
+// platforms add theirs (on Linux qt/, a plug-in that only a program running
+// Qt loads; win/ on Windows).
 #pragma once
 
 #include <cstdint>

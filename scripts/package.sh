@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package into build/package/: the programs and QLAN for
-# /usr, with Debian's build flags, packed by CPack. Prints the .deb's path.
-# Installing it: apt-get install ./build/package/kx4860_*.deb
+# Builds the Debian packages into build/package/: the programs and QLAN for
+# /usr, with Debian's build flags, packed by CPack into kx4860 (the tool,
+# kx4860-sim, QLAN.so; no Qt) and w-kx4860 (the program, QLAN's window).
+# Prints the path of each .deb, one a line.
+# Installing both: apt-get install ./build/package/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,5 +29,4 @@ mkdir -p "$out"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$PWD/$out/cpack" >/dev/null
 mv "$out"/cpack/*.deb "$out"/
 rm -rf "$out/cpack"
-deb=$(ls "$out"/*.deb)
-echo "$deb"
+ls "$out"/*.deb

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it. Builds it (scripts/package.sh),
-# checks it with lintian, installs it with apt-get, then runs what it
-# installed as root and as a user it makes for the purpose: the program
-# (offscreen, and on a virtual display against the installed kx4860-sim on
-# loopback), the command-line tool when the build has it, the manual
-# pages, a C host built with pkg-config against QLAN. Then it purges the
-# package and what apt brought with it, removes the user, and checks that
-# nothing of the package stayed. Needs root; run it after the other tests.
+# The Debian packages as a user meets them. Builds both (scripts/package.sh),
+# checks them with lintian, and that the tools package kx4860 needs no Qt
+# (its Depends, and the libraries its binaries need). Installs kx4860 alone
+# with apt-get and runs what it installed as root and as a user it makes for
+# the purpose: the command-line tool against the installed kx4860-sim on
+# loopback, a C host built with pkg-config against QLAN. Then installs
+# w-kx4860 and runs the program (offscreen, and on a virtual display against
+# the simulator), and the manual pages. Then it purges both packages and
+# what apt brought with them, removes the user, and checks that nothing of
+# either stayed. Needs root; run it after the other tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +17,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 scripts/deps.sh lintian desktop-file-utils xvfb xdotool gcc pkg-config man-db file
-if dpkg-query -W -f='${Status}' kx4860 2>/dev/null | grep -q "installed"; then
-  echo "kx4860 is installed already; this test installs and removes it itself: apt-get purge kx4860" >&2
-  exit 1
-fi
+packages=(kx4860 w-kx4860)
+for package in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
+    echo "$package is installed already; this test installs and removes it itself: apt-get purge ${packages[*]}" >&2
+    exit 1
+  fi
+done
 
 passed=0
 failed=0
@@ -48,7 +53,7 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   if $package_installed; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq kx4860 "${added[@]}" >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" "${added[@]}" >/dev/null 2>&1 || true
   fi
   if $user_made; then
     userdel "$user" 2>/dev/null || true
@@ -89,18 +94,37 @@ finish() {
   wait "$1" || code=$?
 }
 
-# ---------------------------------------------------------------- the package
-deb_built=$(scripts/package.sh | tail -n 1)
-deb="$tmp/$(basename "$deb_built")"
-cp "$deb_built" "$deb"
-chmod 644 "$deb" # apt reads it as its own unprivileged user
-echo "package: $deb_built"
+# ---------------------------------------------------------------- the packages
+mapfile -t built < <(scripts/package.sh | grep '\.deb$')
+declare -A deb
+for path in "${built[@]}"; do
+  echo "package: $path"
+  name=$(dpkg-deb -f "$path" Package)
+  deb[$name]="$tmp/$(basename "$path")"
+  cp "$path" "${deb[$name]}"
+  chmod 644 "${deb[$name]}" # apt reads it as its own unprivileged user
+done
+check "scripts/package.sh built kx4860 and w-kx4860, and only those (${#built[@]} files)" \
+  test "${#built[@]}" = 2 -a -n "${deb[kx4860]:-}" -a -n "${deb[w-kx4860]:-}"
+[ "${#built[@]}" = 2 ] && [ -n "${deb[kx4860]:-}" ] && [ -n "${deb[w-kx4860]:-}" ] || exit 1
 
 # lintian: neither an error nor a warning (its exit code says so).
-lintian_code=0
-lintian_out=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || lintian_code=$?
-[ -z "$lintian_out" ] || echo "$lintian_out" | sed 's/^/  lintian: /'
-check "lintian finds neither an error nor a warning (exit code $lintian_code)" test "$lintian_code" = 0
+for package in "${packages[@]}"; do
+  lintian_code=0
+  lintian_out=$(lintian --fail-on error,warning --tag-display-limit 0 "${deb[$package]}" 2>&1) || lintian_code=$?
+  [ -z "$lintian_out" ] || echo "$lintian_out" | sed 's/^/  lintian: /'
+  check "lintian finds neither an error nor a warning in $package (exit code $lintian_code)" test "$lintian_code" = 0
+done
+
+# The tools need no Qt; the program needs the tools of its own version, and Qt.
+tools_depends=$(dpkg-deb -f "${deb[kx4860]}" Depends)
+check "kx4860's Depends name no Qt package: $tools_depends" bash -c '! grep -qi qt <<<"$1"' _ "$tools_depends"
+check "kx4860's Depends name the C and C++ libraries" contains "$tools_depends" "libstdc++6"
+program_depends=$(dpkg-deb -f "${deb[w-kx4860]}" Depends)
+version=$(dpkg-deb -f "${deb[kx4860]}" Version)
+check "w-kx4860 depends on kx4860 (= $version): $program_depends" contains "$program_depends" "kx4860 (= $version)"
+check "w-kx4860 depends on Qt's widgets and platform plugins" \
+  bash -c 'grep -q "libqt6widgets6" <<<"$1" && grep -q "qt6-qpa-plugins" <<<"$1"' _ "$program_depends"
 
 # Every manual page of the project renders without a warning, the tool's too.
 for page in packaging/man/*.1; do
@@ -108,39 +132,36 @@ for page in packaging/man/*.1; do
   check "manual page $(basename "$page") renders cleanly" test -z "$warnings"
 done
 
-# ---------------------------------------------------------------- install
-mapfile -t before_packages < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' | awk '$1 == "ii" {print $2}' | sort)
-mapfile -t before_dirs < <(dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | while read -r path; do [ -d "$path" ] && echo "$path"; done | sort)
-package_installed=true
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; exit 1; }
-mapfile -t after_packages < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' | awk '$1 == "ii" {print $2}' | sort)
-mapfile -t added < <(comm -13 <(printf '%s\n' "${before_packages[@]}") <(printf '%s\n' "${after_packages[@]}") | grep -v '^kx4860:' || true)
-echo "apt brought with it: ${added[*]:-nothing}"
-mapfile -t package_files < <(dpkg -L kx4860)
+# ---------------------------------------------------------------- install kx4860 alone
+installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' | awk '$1 == "ii" {print $2}' | sort; }
+mapfile -t before_packages < <(installed)
+mapfile -t before_dirs < <(for package in "${packages[@]}"; do dpkg-deb --contents "${deb[$package]}"; done |
+  awk '{print $6}' | sed 's|^\./|/|; s|/$||' | sort -u | while read -r path; do [ -d "$path" ] && echo "$path"; done)
+install_package() { # install_package NAME
+  package_installed=true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${deb[$1]}" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; exit 1; }
+}
+install_package kx4860
+check "w-kx4860 stays out when kx4860 is installed" bash -c "! dpkg-query -W -f='\${Status}' w-kx4860 2>/dev/null | grep -q installed"
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 driverdir=/usr/lib/$multiarch/kx4860/drivers
-for path in /usr/bin/W_KX4860 /usr/bin/kx4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so" /usr/include/kx4860/QLAN.h \
-  /usr/include/kx4860/DriverAbi.h "/usr/lib/$multiarch/pkgconfig/qlan.pc" /usr/share/applications/kx4860.desktop \
-  /usr/share/icons/hicolor/scalable/apps/kx4860.svg /usr/share/icons/hicolor/48x48/apps/kx4860.png \
-  /usr/share/icons/hicolor/256x256/apps/kx4860.png /usr/share/doc/kx4860/copyright; do
-  check "installed: $path" test -f "$path"
+for path in /usr/bin/kx4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so" /usr/include/kx4860/QLAN.h \
+  /usr/include/kx4860/DriverAbi.h "/usr/lib/$multiarch/pkgconfig/qlan.pc" /usr/share/doc/kx4860/copyright \
+  /usr/share/doc/kx4860/changelog.gz; do
+  check "kx4860 installed: $path" test -f "$path"
 done
-check "the PNG icons are the sizes their folders say" \
-  bash -c 'for f in /usr/share/icons/hicolor/*x*/apps/kx4860.png; do n=$(basename "$(dirname "$(dirname "$f")")"); file "$f" | grep -q "PNG image data, ${n/x/ x }," || exit 1; done'
-
-# The desktop entry: valid, named KX-4860 in the menu, runs the program, its icon there.
-desktop=/usr/share/applications/kx4860.desktop
-check "desktop-file-validate passes" desktop-file-validate "$desktop"
-check "the menu shows KX-4860" grep -qx 'Name=KX-4860' "$desktop"
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-check "the entry runs an installed program ($exec_line)" test -x "$(command -v "${exec_line%% *}")"
-icon=$(sed -n 's/^Icon=//p' "$desktop")
-check "the entry's icon ($icon) is in the hicolor theme" test -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+for path in /usr/bin/W_KX4860 "$driverdir/QLAN_qt.so" /usr/share/applications/kx4860.desktop; do
+  check "kx4860 alone does not install $path" test ! -e "$path"
+done
+# What the loader would map for each: no Qt library.
+for binary in /usr/bin/kx4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so"; do
+  needs=$(ldd "$binary" 2>&1)
+  check "$binary needs no Qt library (ldd)" bash -c '[[ "$1" == *libc.so.6* && "$1" != *libQt* ]]' _ "$needs"
+done
 
 # Manual pages, found as man finds them.
 check "man -w kx4860-sim finds the page" test "$(man -w kx4860-sim)" = /usr/share/man/man1/kx4860-sim.1.gz
-check "man -w W_KX4860 finds the page" test "$(man -w W_KX4860)" = /usr/share/man/man1/W_KX4860.1.gz
 check "man -w kx4860 finds the page" test "$(man -w kx4860)" = /usr/share/man/man1/kx4860.1.gz
 
 # ---------------------------------------------------------------- a user
@@ -196,6 +217,48 @@ if gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$tmp/host.c" -o "$tmp/host" $(
 else
   fail "a C host builds with pkg-config --cflags --libs qlan"
 fi
+
+# ---------------------------------------------------------------- the tool, without the program
+connection=(--interface lan --host 127.0.0.1 --port "$port" --address 1)
+for who in root user; do
+  runner=("${as_root[@]}")
+  [ $who = user ] && runner=("${as_user[@]}")
+  out=$("${runner[@]}" kx4860 "${connection[@]}" identify 2>&1) || true
+  check "kx4860 identify as $who: $out" contains "$out" "KX-4860"
+  out=$("${runner[@]}" kx4860 "${connection[@]}" backup - 2>&1) || true
+  check "kx4860 backup as $who: the module's fields as JSON" contains "$out" '"udp-port": 5000'
+  out=$("${runner[@]}" kx4860 "${connection[@]}" get address udp-port 2>&1) || true
+  check "kx4860 get address udp-port as $who: $out" test "$out" = "$(printf 'address 1\nudp-port 5000')"
+done
+out=$("${as_user[@]}" kx4860 --help 2>&1) || true
+check "kx4860 --help names the user's settings file" contains "$out" "$user_home/.config/W_KX4860/W_kx4860.ini"
+
+# ---------------------------------------------------------------- install w-kx4860
+install_package w-kx4860
+mapfile -t after_packages < <(installed)
+mapfile -t added < <(comm -13 <(printf '%s\n' "${before_packages[@]}") <(printf '%s\n' "${after_packages[@]}") |
+  grep -v -e '^kx4860:' -e '^w-kx4860:' || true)
+echo "apt brought with them: ${added[*]:-nothing}"
+mapfile -t package_files < <(dpkg -L "${packages[@]}")
+
+for path in /usr/bin/W_KX4860 "$driverdir/QLAN_qt.so" /usr/share/applications/kx4860.desktop \
+  /usr/share/icons/hicolor/scalable/apps/kx4860.svg /usr/share/icons/hicolor/48x48/apps/kx4860.png \
+  /usr/share/icons/hicolor/256x256/apps/kx4860.png /usr/share/doc/w-kx4860/copyright \
+  /usr/share/doc/w-kx4860/changelog.gz; do
+  check "w-kx4860 installed: $path" test -f "$path"
+done
+check "the PNG icons are the sizes their folders say" \
+  bash -c 'for f in /usr/share/icons/hicolor/*x*/apps/kx4860.png; do n=$(basename "$(dirname "$(dirname "$f")")"); file "$f" | grep -q "PNG image data, ${n/x/ x }," || exit 1; done'
+
+# The desktop entry: valid, named KX-4860 in the menu, runs the program, its icon there.
+desktop=/usr/share/applications/kx4860.desktop
+check "desktop-file-validate passes" desktop-file-validate "$desktop"
+check "the menu shows KX-4860" grep -qx 'Name=KX-4860' "$desktop"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+check "the entry runs an installed program ($exec_line)" test -x "$(command -v "${exec_line%% *}")"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+check "the entry's icon ($icon) is in the hicolor theme" test -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+check "man -w W_KX4860 finds the page" test "$(man -w W_KX4860)" = /usr/share/man/man1/W_KX4860.1.gz
 
 # ---------------------------------------------------------------- the program
 # Runs the installed program offscreen; it must stay up, close on SIGTERM
@@ -264,6 +327,8 @@ if within 20 test -s "$tmp/display"; then
     # "Inicializace připojení"
     check "W_KX4860 reaches the simulator through the installed QLAN.so" \
       click_until "$dialog" 96 316 20 grep -q ' -> [^(]' "$tmp/sim.log"
+    check "QLAN.so in the program loaded its window's plug-in from the driver folder" \
+      grep -q " $driverdir/QLAN_qt.so\$" "/proc/$program/maps"
   else
     fail "W_KX4860 shows its main window on $display and opens the connection dialog: $(cat "$tmp/program-x.log")"
   fi
@@ -278,18 +343,9 @@ else
   fail "Xvfb starts: $(cat "$tmp/xvfb.log")"
 fi
 
-# ---------------------------------------------------------------- the tool
-connection=(--interface lan --host 127.0.0.1 --port "$port" --address 1)
-for who in root user; do
-  runner=("${as_root[@]}")
-  [ $who = user ] && runner=("${as_user[@]}")
-  out=$("${runner[@]}" kx4860 "${connection[@]}" identify 2>&1) || true
-  check "kx4860 identify as $who: $out" contains "$out" "KX-4860"
-  out=$("${runner[@]}" kx4860 "${connection[@]}" get address udp-port 2>&1) || true
-  check "kx4860 get address udp-port as $who: $out" test "$out" = "$(printf 'address 1\nudp-port 5000')"
-done
-out=$("${as_user[@]}" kx4860 --help 2>&1) || true
-check "kx4860 --help names the user's settings file" contains "$out" "$user_home/.config/W_KX4860/W_kx4860.ini"
+# The tool beside the program, as before.
+out=$("${as_user[@]}" kx4860 "${connection[@]}" identify 2>&1) || true
+check "kx4860 identify with w-kx4860 installed too: $out" contains "$out" "KX-4860"
 
 # ---------------------------------------------------------------- removal
 for pid in "${pids[@]}"; do
@@ -297,9 +353,11 @@ for pid in "${pids[@]}"; do
   wait "$pid" 2>/dev/null || true
 done
 pids=()
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq kx4860 "${added[@]}" >"$tmp/apt.log" 2>&1 || cat "$tmp/apt.log"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" "${added[@]}" >"$tmp/apt.log" 2>&1 || cat "$tmp/apt.log"
 package_installed=false
-check "the package is gone" bash -c "! dpkg-query -W -f='\${Status}' kx4860 2>/dev/null | grep -q installed"
+for package in "${packages[@]}"; do
+  check "$package is gone" bash -c "! dpkg-query -W -f='\${Status}' $package 2>/dev/null | grep -q installed"
+done
 left=()
 for path in "${package_files[@]}"; do
   [ "$path" != /. ] || continue
@@ -309,9 +367,9 @@ for path in "${package_files[@]}"; do
   fi
   left+=("$path")
 done
-check "nothing of the package stayed: ${left[*]:-}" test ${#left[@]} -eq 0
+check "nothing of the packages stayed: ${left[*]:-}" test ${#left[@]} -eq 0
 check "the driver folder is gone" test ! -e "$driverdir"
-mapfile -t after_removal < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture}\n' | awk '$1 == "ii" {print $2}' | sort)
+mapfile -t after_removal < <(installed)
 check "the installed packages are those of before" test "$(printf '%s\n' "${after_removal[@]}")" = "$(printf '%s\n' "${before_packages[@]}")"
 check "the user's settings stay" test -s "$user_home/.config/W_KX4860/W_kx4860.ini"
 userdel "$user"

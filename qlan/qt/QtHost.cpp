@@ -1,13 +1,16 @@
-// The host on Linux: a program with a Qt application gets its events
-// processed while an exchange waits, and on that application's thread a
-// diagnostics window per instance; any other gets the plain host.
+// QLAN_qt.so: the host of a program with a Qt application. Its events are
+// processed while an exchange waits, and on that application's thread each
+// instance gets a diagnostics window; any other thread gets the plain host.
 #include "Host.h"
 #include "OknoDLL.h"
+#include "QtPlugin.h"
 #include "UdpEndpoint.h"
 
 #include <QApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace qlan {
 
@@ -37,14 +40,18 @@ private:
 
 } // namespace
 
-Host &currentHost()
+} // namespace qlan
+
+// The plug-in's one entry point (qlan::QtPluginEntry).
+extern "C" [[gnu::visibility("default")]] qlan::Host *QLAN_qt_host(const char *build)
 {
-    static QtHost widgets(true);
-    static QtHost events(false);
+    static qlan::QtHost widgets(true);
+    static qlan::QtHost events(false);
+    if (!build || std::strcmp(build, QLAN_BUILD) != 0)
+        return nullptr;
     const QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread())
-        return plainHost();
-    return qobject_cast<const QApplication *>(application) ? widgets : events;
+        return nullptr;
+    return qobject_cast<const QApplication *>(application) ? &widgets : &events;
 }
-
-} // namespace qlan
+static_assert(std::is_same_v<decltype(&QLAN_qt_host), qlan::QtPluginEntry>);

@@ -1,5 +1,6 @@
-// QLAN loaded through the dynamic loader by a host that has no Qt
-// application at all, as a command-line program or a script would.
+// QLAN loaded through the dynamic loader by a host that has no Qt at all,
+// as a command-line program or a script would: it works without a window
+// and brings no Qt library into the host, though its Qt plug-in is there.
 #include "Server.h"
 #include "kx4860/DriverAbi.h"
 
@@ -7,23 +8,59 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 template <typename Fn> Fn entry(void *library, const char *name)
 {
     return reinterpret_cast<Fn>(dlsym(library, name));
 }
 
-TEST(QlanWithoutQt, WorksWithNoWindow)
+// The files mapped into this process now, as the kernel lists them.
+std::set<fs::path> mappedFiles()
 {
-    void *library = dlopen(QLAN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto init = entry<KxInitBlockFn>(library, "QLAN_Init");
-    auto send = entry<KxSendFn>(library, "QLAN_Send");
-    auto done = entry<KxDoneFn>(library, "QLAN_Done");
-    auto error = entry<KxErrorFn>(library, "QLAN_Error");
+    std::ifstream maps("/proc/self/maps");
+    std::set<fs::path> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, mode, offset, device, inode, path;
+        if (fields >> range >> mode >> offset >> device >> inode >> path && path.front() == '/')
+            files.insert(path);
+    }
+    return files;
+}
+
+std::string qtAmong(const std::set<fs::path> &files)
+{
+    std::string found;
+    for (const fs::path &file : files) {
+        const std::string name = file.filename().string();
+        if (name.starts_with("libQt") || name == "QLAN_qt.so")
+            found += file.string() + " ";
+    }
+    return found;
+}
+
+TEST(QlanWithoutQt, WorksWithNoWindowAndMapsNoQt)
+{
+    const fs::path library = fs::canonical(QLAN_PATH);
+    ASSERT_TRUE(fs::exists(library.parent_path() / "QLAN_qt.so")) << "the plug-in is there to be left alone";
+    ASSERT_EQ(qtAmong(mappedFiles()), "");
+
+    void *qlan = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(qlan, nullptr) << dlerror();
+    auto init = entry<KxInitBlockFn>(qlan, "QLAN_Init");
+    auto send = entry<KxSendFn>(qlan, "QLAN_Send");
+    auto done = entry<KxDoneFn>(qlan, "QLAN_Done");
+    auto error = entry<KxErrorFn>(qlan, "QLAN_Error");
     ASSERT_TRUE(init && send && done && error);
 
     sim::Server module("127.0.0.1", 0);
@@ -42,9 +79,19 @@ TEST(QlanWithoutQt, WorksWithNoWindow)
     std::array<int32_t, KX_ARRAY_SIZE> text{};
     EXPECT_EQ(error(12, text.data()), 0);
     EXPECT_EQ(text[0], 'C');
+
+    // While the instance is open and after an exchange: QLAN.so is seen
+    // among the mapped files, nothing of Qt is.
+    const auto files = mappedFiles();
+    EXPECT_TRUE(files.count(library)) << "QLAN.so not found in /proc/self/maps";
+    EXPECT_EQ(qtAmong(files), "");
+    // Nor did the loader leave our question about Qt for the host to find.
+    EXPECT_EQ(dlerror(), nullptr);
+
     EXPECT_EQ(done(&handle), 0);
     EXPECT_EQ(handle, 0u);
-    dlclose(library);
+    EXPECT_EQ(qtAmong(mappedFiles()), "");
+    dlclose(qlan);
 }
 
 } // namespace
