@@ -12,6 +12,7 @@
 // runs in this process) are made in a folder of the benchmark's own.
 // Run: build/default/bin/kx4860_bench [runs]   (3 by default)
 #include "../tests/support/Process.h"
+#include "BackupFloor.h"
 #include "Commands.h"
 #include "ExeDir.h"
 #include "Framing.h"
@@ -91,6 +92,17 @@ double timeTool(const std::vector<std::string> &args, size_t expectedLines)
     if (code != 0 || lines != expectedLines)
         throw std::runtime_error("kx4860 failed (" + std::to_string(code.value_or(-1)) + "): " + process.err());
     return ms;
+}
+
+// The floor as a process of its own (kx4860_floor), as the tool is run;
+// its time in ms.
+double timeFloorProcess(uint16_t port)
+{
+    const auto start = Clock::now();
+    Process process((kx::executableDir() / "kx4860_floor").string(), {std::to_string(port)});
+    if (process.finish(std::chrono::minutes(1)) != 0)
+        throw std::runtime_error("kx4860_floor failed: " + process.err());
+    return millisecondsSince(start);
 }
 
 struct Module {
@@ -200,58 +212,26 @@ void getOverTargets(const Scratch &scratch, int runs)
                 c, d, c / d);
 }
 
-// The backup's transactions as bare UDP round trips over a plain socket,
-// with the tool's pauses: three identification requests, then a pause and
-// a read for each of the 17 registers; the driver's 10 ms pause at its
-// start first. The time in ms.
-double backupFloor(const sim::Server &server)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(server.port());
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    const auto roundTrip = [&](const qlan::RequestBytes &bytes) {
-        const std::string datagram = qlan::requestDatagram(bytes);
-        char reply[2048];
-        ::send(fd, datagram.data(), datagram.size(), 0);
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, 1000) != 1 || ::recv(fd, reply, sizeof reply, 0) <= 0)
-            throw std::runtime_error("no reply to a bare request");
-    };
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (uint8_t sub = 0; sub < 3; ++sub)
-        roundTrip({1, 200, sub, 0, 0, 0, 0, 0});
-    for (const uint8_t r : {63, 62, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        roundTrip({1, 102, 0, 0, r, r, 0, 0});
-    }
-    const double ms = millisecondsSince(start);
-    ::close(fd);
-    return ms;
-}
-
 void backup(const Scratch &scratch, int runs)
 {
     Module module("127.0.0.1");
     const auto args = lan(scratch, module.server, "127.0.0.1") + std::vector<std::string>{"backup", "-"};
     InProcess here(scratch, args);
-    std::vector<double> floor, inProcess, asProcess;
+    std::vector<double> floor, processFloor, inProcess, asProcess;
     for (int i = 0; i < runs * 5; ++i) {
-        floor.push_back(backupFloor(module.server));
+        floor.push_back(backupFloor(module.server.port()));
+        processFloor.push_back(timeFloorProcess(module.server.port()));
         inProcess.push_back(here.time());
         asProcess.push_back(timeTool(args, 13));
     }
-    const double f = median(floor), in = median(inProcess), as = median(asProcess);
+    const double f = median(floor), pf = median(processFloor), in = median(inProcess), as = median(asProcess);
     std::printf("backup of one module: floor %.1f ms (20 bare UDP round trips, 17 pauses of 1 ms, the driver's 10 ms "
                 "start)\n",
                 f);
     std::printf("  in this process       %6.1f ms   %4.2f times the floor (at most 1.3)\n", in, in / f);
-    std::printf("  as a process          %6.1f ms   %4.2f times the floor (at most 1.15; with the process start "
-                "and loading QLAN)\n",
-                as, as / f);
+    std::printf("  as a process          %6.1f ms   %4.2f times the floor; the floor as a process of its own %.1f ms: "
+                "%4.2f times that (at most 1.15)\n",
+                as, as / f, pf, as / pf);
 }
 
 } // namespace
