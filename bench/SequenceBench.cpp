@@ -5,13 +5,14 @@
 // 28 bytes, measured in the same run, alternating.
 // Run: build/default/bin/sequence_bench [rounds]
 #include "BareClient.h"
-#include "DialogSupport.h"
+#include "Dialog.h"
 #include "Qxxx860.h"
 #include "Server.h"
 #include "SitoveParam.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,11 +34,14 @@ double milliseconds(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// What the dialog cannot do without: its pauses, and the round trips.
+// What the dialog cannot do without: its pauses (the window's messages
+// processed, 1 ms of sleep), and the round trips.
 void floorOf(const BareClient &bare, int pauses, int roundTrips)
 {
-    for (int i = 0; i < pauses; ++i)
-        app::processMessagesAndSleep();
+    for (int i = 0; i < pauses; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     for (int i = 0; i < roundTrips; ++i)
         bare.roundTrip();
 }
@@ -67,8 +71,8 @@ int main(int argc, char **argv)
     }
     data.connected = true;
 
-    app::TForm5 dialog;
-    dialog.setData(&data);
+    forms::TForm5 form(&data);
+    app::Dialog dialog(form);
     dialog.show();
     QCoreApplication::processEvents();
     auto *read = dialog.findChild<QPushButton *>(QStringLiteral("Button1"));

@@ -21,6 +21,10 @@ inline constexpr std::string_view kRecordAllocationFailed = "Nelze vytvořit dat
 
 inline constexpr std::string_view kSettingsFileName = "W_kx4860.ini";
 
+// The record's status text before the first connection, and after one.
+inline constexpr std::string_view kNotInitialised = "Připojení modulu dosud neinicializováno";
+inline constexpr std::string_view kStatusOk = "V pořádku";
+
 // What the ISA base address and the COM port number start as, and what a
 // text that is no number gives in the connection dialog.
 inline constexpr uint16_t kDefaultIsaBase = 0x300;
@@ -57,7 +61,7 @@ struct TData {
     uint8_t comPort = kDefaultComPort;
     UdpParameters converter; // interface type 4, the LAN converter
     UdpParameters lan;       // interface type 5, the PC's LAN interface
-    std::string statusText = "Připojení modulu dosud neinicializováno";
+    std::string statusText = std::string(kNotInitialised);
     KxHandle driverHandle = 0;
     bool connected = false;
     std::string identification;

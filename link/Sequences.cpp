@@ -38,8 +38,6 @@ RegisterRead registerTransaction(const Connection &c, uint8_t command, uint8_t r
     return read;
 }
 
-constexpr std::string_view kWriteMismatch = "Chyba zápisu dat.";
-
 SequenceResult failure(const Connection &c, SequenceResult::Failed failed, int32_t code, int registerIndex,
                        std::vector<uint8_t> written = {})
 {

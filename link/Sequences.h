@@ -30,8 +30,9 @@ struct Hooks {
 };
 
 // The code a sequence ends with when a register reads back another value
-// than was written.
+// than was written, and its message.
 inline constexpr int32_t kReadBackDiffers = 9;
+inline constexpr std::string_view kWriteMismatch = "Chyba zápisu dat.";
 
 struct SequenceResult {
     enum class Failed { Nothing, Init, SetConfig, Transaction, ReadBack };
@@ -40,7 +41,7 @@ struct SequenceResult {
     // status, or kReadBackDiffers.
     int32_t code = 0;
     // Its message (UTF-8): the driver's or the binding's text of the code,
-    // taken while the library was still bound, or "Chyba zápisu dat.".
+    // taken while the library was still bound, or kWriteMismatch.
     std::string text;
     // The register of the failed transaction or read-back, -1 for none.
     int registerIndex = -1;

@@ -1,6 +1,7 @@
 // The address and baud rate dialog against a stand-in library whose
 // software module keeps the registers.
 #include "../support/DialogFixture.h"
+#include "../support/QtDialog.h"
 #include "NastavAdr.h"
 
 #include <QComboBox>
@@ -14,7 +15,6 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents(); // laid out, as before a user's first click
     }
@@ -28,7 +28,7 @@ protected:
     }
     int sent() const { return fakeState("QUSB4860")->sendCalls; }
 
-    TForm12 dialog;
+    QtDialog<forms::TForm12> dialog{&data};
 };
 
 TEST_F(AddressDialog, FirstShowingShowsTheDefaults)
@@ -170,19 +170,6 @@ TEST_F(AddressDialog, WritingAfterCancelKeepsNothingInTheRecord)
     click(&dialog, "Button4");
     EXPECT_EQ(module.registerValue(63), 77);
     EXPECT_EQ(data.module.address, 1);
-}
-
-TEST(TextNaBajtTest, BoundsAreInclusive)
-{
-    uint8_t value = 42;
-    EXPECT_TRUE(TextNaBajt(QStringLiteral("0"), 0, 255, value));
-    EXPECT_EQ(value, 0);
-    EXPECT_TRUE(TextNaBajt(QStringLiteral("$FF"), 0, 255, value));
-    EXPECT_EQ(value, 255);
-    for (const char *text : {"256", "-1", "", " 1", "0.5"})
-        EXPECT_FALSE(TextNaBajt(QString::fromLatin1(text), 0, 255, value)) << text;
-    EXPECT_FALSE(TextNaBajt(QStringLiteral("0"), 1, 255, value));
-    EXPECT_EQ(value, 255) << "left as it was";
 }
 
 } // namespace

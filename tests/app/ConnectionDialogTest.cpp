@@ -2,7 +2,8 @@
 // against the software module for the PC's LAN, through the stand-in
 // libraries for the other interfaces.
 #include "../support/DialogFixture.h"
-#include "Hlavni.h"
+#include "../support/QtDialog.h"
+#include "MainWindow.h"
 #include "Pripojeni.h"
 
 #include <QComboBox>
@@ -20,14 +21,13 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.setData(&data);
         dialog.show();
     }
     void choose(int type) { child<QComboBox>(&dialog, "ComboBox2")->setCurrentIndex(type); }
     QString panel() const { return textOf(&dialog, "Panel1"); }
     void initialise() { click(&dialog, "Button1"); }
 
-    TForm2 dialog;
+    QtDialog<forms::TForm2> dialog{&data};
 };
 
 TEST_F(ConnectionDialog, ShowsTheRecord)
@@ -328,7 +328,7 @@ TEST_F(ConnectionDialog, CancelClosesAndChangesNothing)
 TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
 {
     LoopbackModule module;
-    TForm1 form;
+    MainWindow form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
     data.lan.ip = "127.0.0.1";
@@ -337,7 +337,7 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
     data.baudRate = 19200;
 
     whenModal([](QWidget *dialog) { dialog->close(); });
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  "));
     EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  19200Bd"));
 
@@ -345,7 +345,7 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
         click(dialog, "Button1");
         dialog->close();
     });
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.2.01"));
     EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  1"));
     EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  19200Bd"));
@@ -357,7 +357,7 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
         click(dialog, "Button1");
         dialog->close();
     });
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     EXPECT_FALSE(data.connected);
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.2.01"));
     EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  1"));

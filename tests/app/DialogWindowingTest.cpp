@@ -2,6 +2,7 @@
 // minimised keeps what the user typed, Enter presses the focused button and
 // nothing in an edit box.
 #include "../support/DialogFixture.h"
+#include "../support/QtDialog.h"
 #include "NastavAdr.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
@@ -17,14 +18,13 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents();
     }
-    Dialog dialog;
+    QtDialog<Dialog> dialog{&this->data};
 };
 
-using Dialogs = ::testing::Types<TForm2, TForm12, TForm5>;
+using Dialogs = ::testing::Types<forms::TForm2, forms::TForm12, forms::TForm5>;
 TYPED_TEST_SUITE(EveryDialog, Dialogs);
 
 void pressEnter(QWidget *widget)

@@ -1,10 +1,10 @@
 // The main window on the offscreen platform, with stand-in driver libraries
 // and its settings file beside this test program.
+#include "MainWindow.h"
 #include "../support/Cp1250Bytes.h"
 #include "../support/FakeProbe.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "Hlavni.h"
 #include "Qxxx860.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@ using namespace app;
 const std::string kDefaultsFile = cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
                                      "[COMx]\r\nČíslo portu=1\r\n");
 
-QStringList panelTexts(const TForm1 &form)
+QStringList panelTexts(const MainWindow &form)
 {
     QStringList texts;
     for (int i = 0; i < 4; ++i)
@@ -48,14 +48,14 @@ void answerNextMessageBox(QString *text)
     timer->start(5);
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     SettingsFile file;
 };
 
-TEST_F(MainWindow, ShowsCaptionMenuAndStatusBar)
+TEST_F(MainWindowTest, ShowsCaptionMenuAndStatusBar)
 {
-    TForm1 form;
+    MainWindow form;
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral(" KX-4860 (v.1.02) -  nastavení modulu"));
     EXPECT_EQ(form.size(), QSize(600, 400));
@@ -96,10 +96,10 @@ TEST_F(MainWindow, ShowsCaptionMenuAndStatusBar)
     form.close();
 }
 
-TEST_F(MainWindow, StartTextsStayWhenTheFileHoldsValues)
+TEST_F(MainWindowTest, StartTextsStayWhenTheFileHoldsValues)
 {
     file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"));
-    TForm1 form;
+    MainWindow form;
     EXPECT_EQ(panelTexts(form), (QStringList{" Modul", " Adresa", " Rychlost", ""}));
     ASSERT_NE(form.data(), nullptr);
     EXPECT_EQ(form.data()->interfaceType, 5);
@@ -107,19 +107,19 @@ TEST_F(MainWindow, StartTextsStayWhenTheFileHoldsValues)
 
     const auto closeDialog = [](QWidget *dialog) { dialog->close(); };
     whenModal(closeDialog);
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     EXPECT_EQ(panelTexts(form), (QStringList{" Modul  ", " Adresa  7", " Rychlost  19200Bd", ""}));
     form.data()->identification = "KX-4860  v.1.00";
     form.data()->baudRate = 4000000000u;
     whenModal(closeDialog);
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.1.00"));
     EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  4000000000Bd"));
 }
 
-TEST_F(MainWindow, MenuOpensEachDialogOnTheRecord)
+TEST_F(MainWindowTest, MenuOpensEachDialogOnTheRecord)
 {
-    TForm1 form;
+    MainWindow form;
     const std::vector<std::pair<const char *, QString>> items = {
         {"Pipojen1", QStringLiteral("Připojení modulu")},
         {"AdresaRychlost1", QStringLiteral("Nastavení komunikační adresy a rychlosti")},
@@ -141,11 +141,11 @@ TEST_F(MainWindow, MenuOpensEachDialogOnTheRecord)
     form.close();
 }
 
-TEST_F(MainWindow, KonecAndTheCloseBoxBothSaveTheRecord)
+TEST_F(MainWindowTest, KonecAndTheCloseBoxBothSaveTheRecord)
 {
     for (bool byMenu : {false, true}) {
         file.clear();
-        TForm1 form;
+        MainWindow form;
         form.show();
         if (byMenu)
             form.findChild<QAction *>(QStringLiteral("Konec2"))->trigger();
@@ -169,10 +169,10 @@ void recordDone(void *context)
     ++witness->calls;
 }
 
-TEST_F(MainWindow, CloseSavesFirstThenClosesTheConnection)
+TEST_F(MainWindowTest, CloseSavesFirstThenClosesTheConnection)
 {
     DoneWitness witness;
-    TForm1 form;
+    MainWindow form;
     kx::TData &data = *form.data();
     kx::InitBlock block{};
     block[0] = 1;
@@ -191,11 +191,11 @@ TEST_F(MainWindow, CloseSavesFirstThenClosesTheConnection)
     EXPECT_NE(handle, 0u);
 }
 
-TEST_F(MainWindow, FailedSaveIsToldAndTheCloseCompletes)
+TEST_F(MainWindowTest, FailedSaveIsToldAndTheCloseCompletes)
 {
     DoneWitness witness;
     ASSERT_TRUE(std::filesystem::create_directory(file.path()));
-    TForm1 form;
+    MainWindow form;
     form.show();
     kx::TData &data = *form.data();
     kx::InitBlock block{};
@@ -216,11 +216,11 @@ TEST_F(MainWindow, FailedSaveIsToldAndTheCloseCompletes)
     EXPECT_EQ(form.data(), nullptr);
 }
 
-TEST_F(MainWindow, ClosedFlagOrZeroHandleCallsNoDone)
+TEST_F(MainWindowTest, ClosedFlagOrZeroHandleCallsNoDone)
 {
     for (bool connected : {false, true}) {
         DoneWitness witness;
-        TForm1 form;
+        MainWindow form;
         kx::TData &data = *form.data();
         kx::InitBlock block{};
         KxHandle handle = 0;

@@ -2,7 +2,7 @@
 // replaced while it runs (a package upgrade, a rebuild), the settings still
 // go back where they were read from, not to "/W_kx4860.ini".
 #include "../support/Cp1250Bytes.h"
-#include "Hlavni.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ int runAsProgram(int argc, char **argv, const std::string &how)
 {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     QApplication app(argc, argv);
-    TForm1 form;
+    MainWindow form;
     form.show();
     if (how == "delete") {
         fs::remove(self);

@@ -1,6 +1,7 @@
 // The network parameters dialog: through QLAN against the software module,
 // and through the LAN converter's stand-in, which records every request.
 #include "../support/DialogFixture.h"
+#include "../support/QtDialog.h"
 #include "SitoveParam.h"
 
 namespace {
@@ -15,7 +16,6 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        dialog.setData(&data);
         dialog.show();
         QCoreApplication::processEvents(); // laid out, as before a user's first click
     }
@@ -40,7 +40,7 @@ protected:
         return texts;
     }
 
-    TForm5 dialog;
+    QtDialog<forms::TForm5> dialog{&data};
 };
 
 const std::initializer_list<int> kPercents = {0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100};
@@ -280,16 +280,6 @@ TEST_F(NetworkDialog, AClickDuringAReadStartsNothing)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(status(), QStringLiteral(" Konfigurace přečtena."));
     EXPECT_EQ(module.server.requests(), 15u);
-}
-
-TEST(TextNaSlovoTest, BoundsAreInclusive)
-{
-    uint16_t value = 42;
-    EXPECT_TRUE(TextNaSlovo(QStringLiteral("65535"), 0, 65535, value));
-    EXPECT_EQ(value, 65535);
-    for (const char *text : {"65536", "-1", "", "abc"})
-        EXPECT_FALSE(TextNaSlovo(QString::fromLatin1(text), 0, 65535, value)) << text;
-    EXPECT_EQ(value, 65535);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "../support/Cp1250Bytes.h"
 #include "../support/Process.h"
 #include "../support/SettingsFile.h"
-#include "Hlavni.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -108,12 +108,12 @@ TEST_F(ProgramCopy, FailedSaveIsReportedOnStderr)
 TEST(StopWithDialog, ClosesTheDialogThenTheMainWindow)
 {
     SettingsFile file;
-    app::TForm1 form;
+    app::MainWindow form;
     app::closeOnTermination(form);
     form.show();
     bool dialogSeen = false;
     // Opens the connection dialog, and stops the program once it is up.
-    QTimer::singleShot(0, &form, [&form] { form.Pipojen1Click(); });
+    QTimer::singleShot(0, &form, [&form] { form.form().Pipojen1Click(); });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!dialogSeen && qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

@@ -2,14 +2,14 @@
 // its control is given: captions, values, status lines with the longest
 // messages of every code table, buttons, list items and edit boxes with
 // the longest values they take.
-#include "Hlavni.h"
+#include "../support/QtDialog.h"
 #include "Instance.h"
+#include "MainWindow.h"
 #include "NastavAdr.h"
 #include "OknoDLL.h"
 #include "Pripojeni.h"
-#include "Qxxx860.h"
 #include "SitoveParam.h"
-#include "kx4860/ResultTexts.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,40 +117,23 @@ QStringList misfits(QWidget *window, const std::vector<Row> &rows)
     return found;
 }
 
-// The message of every code of both tables: the drivers' own and the binding's.
-QStringList codeTexts()
+// Every control of a window of forms/ with its own texts and every text its
+// logic can put there.
+std::vector<Row> rowsOf(const forms::Description &window)
 {
-    QStringList texts;
-    for (std::string_view text : kx4860::kResultTexts)
-        texts << qt(text);
-    texts << qt(kx4860::kUnknownResultText);
-    for (int32_t code : {100, 101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116}) {
-        kx::TextCodes codes{};
-        kx::DriverErrorText(5, uint32_t(code), codes);
-        std::string text;
-        kx::CodesToText(codes, text);
-        texts << qt(text);
+    std::vector<Row> rows;
+    for (const forms::Control &control : window.controls) {
+        Row row{control.name.data(), {}};
+        for (const auto &[name, text] : forms::text::everyText(window))
+            if (name == control.name)
+                row.texts << qt(text);
+        if (!row.texts.isEmpty() || control.kind != forms::Kind::Edit)
+            rows.push_back(row);
+        if (!row.texts.isEmpty() && control.kind != forms::Kind::Edit && !control.text.empty())
+            rows.push_back({control.name.data(), {}}); // its design text too
     }
-    return texts;
+    return rows;
 }
-
-QStringList prefixed(const QString &prefix, const QStringList &texts)
-{
-    QStringList out;
-    for (const QString &text : texts)
-        out << prefix + text;
-    return out;
-}
-
-QStringList progressTexts()
-{
-    QStringList texts;
-    for (int percent : {0, 6, 13, 20, 26, 33, 40, 46, 50, 53, 60, 66, 73, 80, 86, 93, 100})
-        texts << app::readingProgress(percent) << app::writingProgress(percent);
-    return texts;
-}
-
-const QString kIdentification = QStringLiteral("KX-4860  v.2.01");
 
 TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
 {
@@ -158,100 +141,21 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
     kx::TData record;
     kx::SetDefaults(&record);
 
-    TForm1 main;
-    main.setObjectName(QStringLiteral("main"));
+    MainWindow main;
     main.show();
     QCoreApplication::processEvents();
-    found << misfits(&main, {{"Panel0", {QStringLiteral(" Modul"), QStringLiteral(" Modul  ") + kIdentification}},
-                             {"Panel1", {QStringLiteral(" Adresa"), QStringLiteral(" Adresa  255")}},
-                             {"Panel2", {QStringLiteral(" Rychlost"), QStringLiteral(" Rychlost  115200Bd")}},
-                             {"Panel3", {QString(), u' ' + qt(kx::kRecordAllocationFailed)}}});
+    found << misfits(&main, rowsOf(forms::kMainWindow));
 
-    TForm2 connection;
-    connection.setData(&record);
-    connection.show();
-    QCoreApplication::processEvents();
-    QStringList connectionStatus = {QStringLiteral("Připojení modulu dosud neinicializováno"),
-                                    QStringLiteral("V pořádku"),
-                                    QStringLiteral("Probíhá inicializace připojení"),
-                                    QStringLiteral("Neplatná IP adresa"),
-                                    QStringLiteral("Neplatný UDP port"),
-                                    QStringLiteral("Neplatný UDP timeout"),
-                                    QStringLiteral("Neznámý typ rozhraní"),
-                                    QStringLiteral("Připojení úspěšně inicializováno. Připojen modul   ") +
-                                        kIdentification};
-    connectionStatus << codeTexts() << prefixed(QStringLiteral("Chyba inicializace připojení - "), codeTexts());
-    found << misfits(
-        &connection,
-        {{"Label5", {}},
-         {"Label3",
-          {QStringLiteral("Číslo portu COMx"), QStringLiteral("Bázová adresa PCI-860"), QStringLiteral("IP adresa")}},
-         {"Label6", {QStringLiteral("UDP port")}},
-         {"Label7", {QStringLiteral("UDP timeout")}},
-         {"Label1", {}},
-         {"Label2", {}},
-         {"Label4", {}},
-         {"ComboBox1", {}},
-         {"ComboBox2", {}},
-         {"Edit1", {QStringLiteral("255")}},
-         {"Edit2", {QStringLiteral("65535"), QStringLiteral("FFFFh"), QStringLiteral("255.255.255.255")}},
-         {"Edit3", {QStringLiteral("4294967295")}},
-         {"Edit4", {QStringLiteral("4294967295")}},
-         {"Panel1", connectionStatus},
-         {"Button1", {}},
-         {"Button2", {}}});
-
-    const QStringList commonStatus = QStringList{QStringLiteral(" "), QStringLiteral(" Konfigurace přečtena."),
-                                                 QStringLiteral(" Konfigurace zapsána."),
-                                                 QStringLiteral(" Chyba zápisu dat."), app::notConnectedText()}
-                                     << progressTexts() << prefixed(QStringLiteral(" "), codeTexts());
-    TForm12 address;
-    address.setData(&record);
-    address.show();
-    QCoreApplication::processEvents();
-    found << misfits(&address, {{"Label1", {}},
-                                {"Label2", {}},
-                                {"Edit1", {QStringLiteral("255")}},
-                                {"ComboBox1", {}},
-                                {"Button1", {}},
-                                {"Button2", {}},
-                                {"Button3", {}},
-                                {"Button4", {}},
-                                {"StatusPanel", QStringList(commonStatus)
-                                                    << QStringLiteral(" Adresa modulu musí být v rozsahu 0-255.")
-                                                    << QStringLiteral(" Komunikační rychlost musí být v rozsahu "
-                                                                      "600Bd-115200Bd.")}});
-
-    TForm5 network;
-    network.setData(&record);
-    network.show();
-    QCoreApplication::processEvents();
-    std::vector<Row> networkRows = {
-        {"Label1", {}},
-        {"Label2", {}},
-        {"Label3", {}},
-        {"Label4", {}},
-        {"Label5", {}},
-        {"Button1", {}},
-        {"Button2", {}},
-        {"Button3", {}},
-        {"Button4", {}},
-        {"Button5", {}},
-        {"Edit13", {QStringLiteral("65535")}},
-        {"StatusPanel", QStringList(commonStatus)
-                            << QStringLiteral(" Probíhá restart modulu")
-                            << QStringLiteral(" Modul restartován. Nutno provést novou inicializaci připojení!")
-                            << QStringLiteral(" Modul restartován.")
-                            << QStringLiteral(" Hodnoty IP adresy musí být v rozsahu 0-255.")
-                            << QStringLiteral(" Hodnoty masky musí být v rozsahu 0-255.")
-                            << QStringLiteral(" Hodnoty brany musí být v rozsahu 0-255.")
-                            << QStringLiteral(" Hodnota portu musí být v rozsahu 0-65535.")
-                            << QStringLiteral(" Hodnota timeoutu musí být v rozsahu 1-255.")}};
-    static const char *const boxes[] = {"Edit1", "Edit2", "Edit3",  "Edit4",  "Edit5",  "Edit6", "Edit7",
-                                        "Edit8", "Edit9", "Edit10", "Edit11", "Edit12", "Edit14"};
-    for (const char *box : boxes)
-        networkRows.push_back({box, {QStringLiteral("255")}});
-    found << misfits(&network, networkRows);
+    QtDialog<forms::TForm2> connection(&record);
+    QtDialog<forms::TForm12> address(&record);
+    QtDialog<forms::TForm5> network(&record);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&connection, &address, &network}) {
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+    found << misfits(&connection, rowsOf(forms::kConnectionDialog));
+    found << misfits(&address, rowsOf(forms::kAddressDialog));
+    found << misfits(&network, rowsOf(forms::kNetworkDialog));
 
     // QLAN's window after a sixteen-value reply, every value at its longest.
     qlan::TData instance;

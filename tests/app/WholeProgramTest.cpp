@@ -4,7 +4,7 @@
 #include "../support/LoopbackModule.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
-#include "Hlavni.h"
+#include "MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ QStringList boxes(QWidget *dialog)
 }
 
 // Opens the connection dialog, initialises, and gives back its status line.
-QString connectThroughTheDialog(TForm1 &form)
+QString connectThroughTheDialog(MainWindow &form)
 {
     QString status;
     whenModal([&](QWidget *dialog) {
@@ -37,7 +37,7 @@ QString connectThroughTheDialog(TForm1 &form)
         status = textOf(dialog, "Panel1");
         dialog->close();
     });
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     return status;
 }
 
@@ -52,7 +52,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
                       .arg(module.server.port())
                       .toStdString()));
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
         EXPECT_EQ(connectThroughTheDialog(form), kConnected);
         EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.2.01"));
@@ -69,7 +69,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
             shown = boxes(dialog);
             click(dialog, "Button3");
         });
-        form.NastavAIN1Click();
+        form.form().NastavAIN1Click();
         EXPECT_EQ(written, QStringLiteral(" Konfigurace zapsána."));
         EXPECT_EQ(read, QStringLiteral(" Konfigurace přečtena."));
         EXPECT_EQ(shown, kNewParameters);
@@ -79,7 +79,7 @@ TEST(WholeProgram, SettingsBringTheConnectionBackButNotTheModuleConfiguration)
         form.close();
     }
     {
-        TForm1 form;
+        MainWindow form;
         const kx::TData &data = *form.data();
         EXPECT_EQ(data.interfaceType, 5);
         EXPECT_EQ(data.lan.ip, "127.0.0.1");

@@ -3,7 +3,7 @@
 // Usage: kx4860_screenshots OUTPUT_FOLDER
 #include "../support/LoopbackModule.h"
 #include "../support/Windows.h"
-#include "Hlavni.h"
+#include "MainWindow.h"
 
 #include "ExeDir.h"
 #include "kx4860/DriverAbi.h"
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     LoopbackModule module;
 
-    TForm1 form;
+    MainWindow form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
     data.lan.ip = "127.0.0.1";
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         ok = save(dialog, out.filePath(QStringLiteral("connection-dialog.png"))) && ok;
         dialog->close();
     });
-    form.Pipojen1Click();
+    form.form().Pipojen1Click();
     ok = save(&form, out.filePath(QStringLiteral("main-window.png"))) && ok;
 
     whenModal([&](QWidget *dialog) {
@@ -60,14 +60,14 @@ int main(int argc, char **argv)
         ok = save(dialog, out.filePath(QStringLiteral("address-dialog.png"))) && ok;
         dialog->close();
     });
-    form.AdresaRychlost1Click();
+    form.form().AdresaRychlost1Click();
 
     whenModal([&](QWidget *dialog) {
         click(dialog, "Button1");
         ok = save(dialog, out.filePath(QStringLiteral("network-dialog.png"))) && ok;
         dialog->close();
     });
-    form.NastavAIN1Click();
+    form.form().NastavAIN1Click();
     form.close();
 
     // QLAN's diagnostics window, shown at Init, after a sixteen-value reply.

@@ -2,45 +2,38 @@
 // module's address and baud rate, and initialise the connection.
 #pragma once
 
-#include "DialogSupport.h"
+#include "Dekl.h"
+#include "Form.h"
 
-#include <optional>
+namespace forms {
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
+extern const Description kConnectionDialog;
 
-namespace app {
-
-class TForm2 : public GuardedDialog {
+class TForm2 : public Form {
 public:
-    explicit TForm2(QWidget *parent = nullptr);
-
-    // The main window's record; the dialog does not own it.
-    void setData(kx::TData *data) { data_ = data; }
+    // The main window's record; the dialog never owns it. Null: the dialog
+    // does nothing at all.
+    explicit TForm2(kx::TData *data);
 
     void FormShow();
     void ComboBox2Change();
     void Button1Click();
     void Button2Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void onOpened() override { FormShow(); }
+    void onPressed(std::string_view button) override;
+    void onSelected(std::string_view list) override;
+
     // Shows the parameter fields of the interface type, filled from the record.
     void applyParameterTable(int type);
-    void setPanel(const QString &text);
+    void showPanel(std::string text);
     // The interface parameters into the record and its init block; false,
     // with the reason shown, when one is refused.
     bool takeParameters(uint8_t type);
     bool takeUdpParameters(uint8_t type);
 
-    kx::TData *data_ = nullptr;
-    QLabel *Label3, *Label6, *Label7;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
-    QComboBox *ComboBox1, *ComboBox2;
-    QLabel *Panel1;
+    kx::TData *data_;
 };
 
-} // namespace app
+} // namespace forms

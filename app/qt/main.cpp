@@ -1,4 +1,4 @@
-#include "Hlavni.h"
+#include "MainWindow.h"
 #include "Termination.h"
 
 #include <QApplication>
@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Desktops match the window to the installed desktop entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("kx4860"));
-    app::TForm1 form;
+    app::MainWindow form;
     app::closeOnTermination(form);
     form.show();
     return app.exec();

@@ -3,20 +3,18 @@
 // every write checked by a read-back; and restarts the module.
 #pragma once
 
-#include "DialogSupport.h"
+#include "ConfigForm.h"
 #include "kx4860/Commands.h"
 
-#include <array>
+namespace forms {
 
-class QLineEdit;
+extern const Description kNetworkDialog;
 
-namespace app {
+// The text as a whole number within [lowest, highest] into `value`, as
+// TextNaBajt reads it; false, and `value` untouched, for anything else.
+bool TextNaSlovo(std::string_view text, uint16_t lowest, uint16_t highest, uint16_t &value);
 
-// The text as a whole number within [lowest, highest] into `value`; false,
-// and `value` untouched, for anything else.
-bool TextNaSlovo(const QString &text, uint16_t lowest, uint16_t highest, uint16_t &value);
-
-class TForm5 : public ConfigDialog {
+class TForm5 : public ConfigForm {
 public:
     // First registers of the groups.
     static constexpr uint8_t kIpRegister = kx4860::reg::kIp;
@@ -25,13 +23,15 @@ public:
     static constexpr uint8_t kPortRegister = kx4860::reg::kPortLow;
     static constexpr uint8_t kTimeoutRegister = kx4860::reg::kTimeout;
 
-    explicit TForm5(QWidget *parent = nullptr);
+    explicit TForm5(kx::TData *data);
 
     void FormShow();
     void PrectiData(kx::TKonfigurace &configuration);
     void ZapisData(kx::TKonfigurace configuration);
     void RestartModulu();
-    void PrectiOkno(kx::TKonfigurace &configuration);
+    // True when all fourteen boxes passed and are in `configuration`; the
+    // first failing box's message, or the one blank, in the status panel.
+    bool PrectiOkno(kx::TKonfigurace &configuration);
     void ZapisOkno(kx::TKonfigurace configuration);
 
     void Button1Click();
@@ -40,11 +40,9 @@ public:
     void Button4Click();
     void Button5Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    std::array<QLineEdit *, 14> edits_{}; // Edit1 to Edit14
+    void onOpened() override { FormShow(); }
+    void onPressed(std::string_view button) override;
 };
 
-} // namespace app
+} // namespace forms

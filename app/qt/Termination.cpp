@@ -1,6 +1,6 @@
 #include "Termination.h"
 
-#include "Hlavni.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,7 +34,7 @@ void onSignal(int)
 
 // Closes the topmost modal window, or the main window when none is left;
 // until the main window is gone.
-void closeStep(QPointer<TForm1> form, QTimer *timer)
+void closeStep(QPointer<MainWindow> form, QTimer *timer)
 {
     if (!form) {
         timer->stop();
@@ -50,7 +50,7 @@ void closeStep(QPointer<TForm1> form, QTimer *timer)
 
 } // namespace
 
-void closeOnTermination(TForm1 &form)
+void closeOnTermination(MainWindow &form)
 {
     int fds[2];
     if (wakeFd >= 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -60,7 +60,7 @@ void closeOnTermination(TForm1 &form)
     auto *timer = new QTimer(qApp);
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, qApp,
-                     [form = QPointer<TForm1>(&form), timer] { closeStep(form, timer); });
+                     [form = QPointer<MainWindow>(&form), timer] { closeStep(form, timer); });
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, timer, fd = fds[0]] {
         char bytes[16];
         while (read(fd, bytes, sizeof bytes) > 0) {

@@ -8,9 +8,9 @@
 
 namespace app {
 
-class TForm1;
+class MainWindow;
 
 // Once per process, after the QApplication exists.
-void closeOnTermination(TForm1 &form);
+void closeOnTermination(MainWindow &form);
 
 } // namespace app

@@ -1,0 +1,244 @@
+#include "QtForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <map>
+
+namespace app {
+
+using forms::Kind;
+
+QFont formFont()
+{
+    QFont font;
+    font.setFamilies({toQt(forms::kFontFace), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(forms::kFontPixels);
+    return font;
+}
+
+void centerOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+DialogButton::DialogButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void DialogButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *menu)
+    : form_(form)
+    , window_(window)
+{
+    const auto &controls = form.description().controls;
+    widgets_.resize(controls.size());
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const forms::Control &c = controls[i];
+        const std::string name(c.name);
+        QWidget *widget = nullptr;
+        switch (c.kind) {
+        case Kind::Label: {
+            auto *label = new QLabel(window);
+            label->setText(toQt(form.state(i).text));
+            // A label as high as its text, as wide as the room it is given.
+            label->setGeometry(c.x, c.y, c.width, c.height > 0 ? c.height : label->sizeHint().height());
+            widget = label;
+            break;
+        }
+        case Kind::Edit: {
+            auto *edit = new QLineEdit(window);
+            edit->setGeometry(c.x, c.y, c.width, c.height);
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [this, name](const QString &text) {
+                if (!applying_)
+                    form_.edited(name, text.toStdString());
+            });
+            widget = edit;
+            break;
+        }
+        case Kind::List: {
+            auto *list = new QComboBox(window);
+            list->setGeometry(c.x, c.y, c.width, c.height);
+            QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, name](int index) {
+                if (!applying_)
+                    form_.selected(name, index);
+            });
+            widget = list;
+            break;
+        }
+        case Kind::Button: {
+            auto *button = new DialogButton(toQt(c.text), window);
+            button->setGeometry(c.x, c.y, c.width, c.height);
+            QObject::connect(button, &QPushButton::clicked, button, [this, name] { form_.pressed(name); });
+            widget = button;
+            break;
+        }
+        case Kind::StatusLine: {
+            auto *panel = new QLabel(window);
+            panel->setGeometry(c.x, c.y, c.width, c.height);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            panel->setLineWidth(2);
+            panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            panel->setAutoFillBackground(true);
+            QPalette white = panel->palette();
+            white.setColor(QPalette::Window, Qt::white);
+            panel->setPalette(white);
+            widget = panel;
+            break;
+        }
+        case Kind::Panel: {
+            if (!bar) {
+                bar = new QStatusBar(window);
+                bar->setGeometry(0, window->height() - forms::kStatusBarHeight, window->width(),
+                                 forms::kStatusBarHeight);
+            }
+            bar->setObjectName(QStringLiteral("StatusBar1"));
+            bar->setSizeGripEnabled(false);
+            auto *panel = new QLabel(bar);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            // The last panel takes the free width of the bar, where the
+            // messages fit; the others keep theirs.
+            const bool last = i + 1 == controls.size() || controls[i + 1].kind != Kind::Panel;
+            if (last)
+                panel->setMinimumWidth(c.width);
+            else
+                panel->setFixedWidth(c.width);
+            bar->addWidget(panel, last ? 1 : 0);
+            widget = panel;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromUtf8(c.name.data(), qsizetype(c.name.size())));
+        widgets_[i] = widget;
+        if (c.tab >= 0)
+            tabOrder.emplace_back(c.tab, widget);
+        show(i);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    if (menu)
+        addMenu(menu);
+    form_.attach(this);
+}
+
+QtForm::~QtForm()
+{
+    form_.attach(nullptr);
+}
+
+void QtForm::addMenu(QMenuBar *menu)
+{
+    const auto &items = form_.description().menu;
+    std::map<int, QMenu *> submenus;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const forms::MenuItem &item = items[i];
+        const bool hasChildren = std::any_of(items.begin(), items.end(),
+                                             [&](const forms::MenuItem &other) { return other.parent == int(i); });
+        QMenu *parent = item.parent >= 0 ? submenus.at(item.parent) : nullptr;
+        const QString caption = toQt(item.caption);
+        const QString name = toQt(item.name);
+        if (hasChildren) {
+            QMenu *submenu = parent ? parent->addMenu(caption) : menu->addMenu(caption);
+            submenu->menuAction()->setObjectName(name);
+            submenus[int(i)] = submenu;
+            continue;
+        }
+        QAction *action = parent ? parent->addAction(caption) : menu->addAction(caption);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, window_,
+                         [this, key = std::string(item.name)] { form_.chosen(key); });
+    }
+}
+
+void QtForm::show(size_t control)
+{
+    const forms::ControlState &state = form_.state(control);
+    QWidget *widget = widgets_[control];
+    applying_ = true;
+    switch (form_.description().controls[control].kind) {
+    case Kind::Label:
+    case Kind::StatusLine:
+        static_cast<QLabel *>(widget)->setText(toQt(state.text));
+        break;
+    case Kind::Panel: {
+        auto *panel = static_cast<QLabel *>(widget);
+        // Once laid out, the panel keeps its size: a new text then repaints
+        // the panel alone instead of laying the whole bar out again, which
+        // on an X display cost more than the repaint itself.
+        if (panel->isVisible() && panel->minimumSize() != panel->maximumSize())
+            panel->setFixedSize(panel->size());
+        panel->setText(toQt(state.text));
+        break;
+    }
+    case Kind::Edit: {
+        auto *edit = static_cast<QLineEdit *>(widget);
+        if (edit->text() != toQt(state.text))
+            edit->setText(toQt(state.text));
+        break;
+    }
+    case Kind::List: {
+        auto *list = static_cast<QComboBox *>(widget);
+        if (list->count() != int(state.items.size())) {
+            list->clear();
+            for (const std::string &item : state.items)
+                list->addItem(toQt(item));
+        }
+        list->setCurrentIndex(state.index);
+        break;
+    }
+    case Kind::Button:
+        static_cast<QPushButton *>(widget)->setText(toQt(state.text));
+        break;
+    }
+    widget->setEnabled(state.enabled);
+    if (form_.description().controls[control].kind != Kind::Panel)
+        widget->setVisible(state.visible);
+    applying_ = false;
+}
+
+void QtForm::changed(size_t control)
+{
+    show(control);
+}
+
+void QtForm::paint(size_t control)
+{
+    show(control);
+    widgets_[control]->repaint();
+}
+
+void QtForm::pause()
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+}
+
+void QtForm::close()
+{
+    window_->close();
+}
+
+} // namespace app

@@ -1,0 +1,173 @@
+#include "Form.h"
+
+#include "kx4860/Cp1250.h"
+
+#include <stdexcept>
+
+namespace forms {
+
+Form::Form(const Description &description)
+    : description_(description)
+    , states_(description.controls.size())
+{
+    for (size_t i = 0; i < states_.size(); ++i)
+        states_[i].text = std::string(description.controls[i].text);
+}
+
+size_t Form::indexOf(std::string_view name) const
+{
+    const auto &controls = description_.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].name == name)
+            return i;
+    }
+    throw std::out_of_range(std::string(description_.name) + " has no control " + std::string(name));
+}
+
+void Form::opened()
+{
+    onOpened();
+}
+
+bool Form::closing()
+{
+    return !busy_ && onClosing();
+}
+
+void Form::pressed(std::string_view button)
+{
+    if (!busy_ && state(button).enabled)
+        onPressed(button);
+}
+
+void Form::edited(std::string_view edit, std::string text)
+{
+    at(edit).text = std::move(text);
+}
+
+void Form::selected(std::string_view list, int index)
+{
+    if (at(list).index == index)
+        return;
+    at(list).index = index;
+    if (!busy_)
+        onSelected(list);
+}
+
+void Form::chosen(std::string_view menuItem)
+{
+    if (!busy_)
+        onChosen(menuItem);
+}
+
+void Form::notify(size_t control)
+{
+    if (view_)
+        view_->changed(control);
+}
+
+void Form::setText(std::string_view name, std::string text)
+{
+    const size_t i = indexOf(name);
+    states_[i].text = std::move(text);
+    notify(i);
+}
+
+void Form::showNow(std::string_view name, std::string text)
+{
+    setText(name, std::move(text));
+    if (view_)
+        view_->paint(indexOf(name));
+}
+
+void Form::setIndex(std::string_view name, int index)
+{
+    const size_t i = indexOf(name);
+    states_[i].index = index;
+    notify(i);
+}
+
+void Form::setItems(std::string_view name, std::vector<std::string> items, int index)
+{
+    const size_t i = indexOf(name);
+    states_[i].items = std::move(items);
+    states_[i].index = index;
+    notify(i);
+}
+
+void Form::setVisible(std::string_view name, bool visible)
+{
+    const size_t i = indexOf(name);
+    states_[i].visible = visible;
+    notify(i);
+}
+
+void Form::pause()
+{
+    if (view_)
+        view_->pause();
+}
+
+void Form::close()
+{
+    if (view_)
+        view_->close();
+}
+
+Form::Sequence::Sequence(Form &form)
+    : form_(form)
+{
+    form_.busy_ = true;
+    const auto &controls = form_.description_.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const Kind kind = controls[i].kind;
+        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button;
+        // Each gets back the state it had: a field hidden or disabled for
+        // the interface type stays so.
+        if (input && form_.states_[i].enabled) {
+            form_.states_[i].enabled = false;
+            form_.notify(i);
+            disabled_.push_back(i);
+        }
+    }
+}
+
+Form::Sequence::~Sequence()
+{
+    for (const size_t i : disabled_) {
+        form_.states_[i].enabled = true;
+        form_.notify(i);
+    }
+    form_.busy_ = false;
+}
+
+std::string withoutMark(std::string_view caption)
+{
+    std::string text;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i; // "&&" stands for one "&"
+        text += caption[i];
+    }
+    return text;
+}
+
+char32_t accessKey(std::string_view caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        size_t pos = i + 1;
+        const auto c = kx4860::cp1250::nextUtf8(caption, pos);
+        if (!c)
+            return 0;
+        return *c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c;
+    }
+    return 0;
+}
+
+} // namespace forms

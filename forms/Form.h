@@ -1,0 +1,171 @@
+// A window apart from any toolkit: its description (a constant table of
+// controls with their names, places, design texts and tab order, its menu,
+// its status bar) and its logic (events in, the state of every control out).
+// A renderer (app/qt/ on Linux, app/win/ on Windows) builds the controls from
+// the description, forwards the user's events and shows the state; the
+// window's behaviour is the logic's alone.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+enum class Kind {
+    Label,      // a caption
+    Edit,       // a one-line edit box
+    List,       // a drop-down list without free text
+    Button,     // a push button; no default button anywhere
+    StatusLine, // a white panel with a lowered bevel, text at its left
+    Panel,      // a panel of the window's status bar, in order from the left
+};
+
+// Places and sizes are pixels at 96 DPI. A label's height of 0 is its
+// text's own; a status bar panel's width is its least, and the last panel
+// of a bar takes what the bar has left.
+struct Control {
+    Kind kind;
+    std::string_view name; // Edit1, Button2 ...: the renderers' names too
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string_view text = {}; // the design text; "&" marks an access key
+    int tab = -1;               // the place in the tab order; -1: no tab stop
+};
+
+// One item of the menu bar (parent -1) or of a submenu (the index of its
+// parent item). An item without children is a command.
+struct MenuItem {
+    std::string_view name; // Pipojen1 ...
+    std::string_view caption;
+    int parent = -1;
+};
+
+struct Description {
+    std::string_view name;    // Form1, Form2 ...
+    std::string_view caption; // exactly as shown
+    // The main window's outer size; a dialog's client area.
+    int width = 0;
+    int height = 0;
+    bool dialog = true; // fixed border, centred, modal; else the main window
+    std::span<const Control> controls;
+    std::span<const MenuItem> menu = {};
+};
+
+inline constexpr std::string_view kFontFace = "MS Sans Serif";
+inline constexpr int kFontPixels = 11; // "height -11", 8 points at 96 DPI
+inline constexpr int kStatusBarHeight = 19;
+
+// What a control shows now.
+struct ControlState {
+    std::string text; // an edit's text, a label's, button's or panel's caption
+    std::vector<std::string> items; // a list's
+    int index = -1;                 // a list's selection; -1: none
+    bool enabled = true;
+    bool visible = true;
+};
+
+// What the logic asks of its renderer.
+class View {
+public:
+    virtual ~View() = default;
+    // The state of a control changed; the renderer shows it when it next
+    // paints.
+    virtual void changed(size_t control) = 0;
+    // ... and paints it now: a module sequence keeps the window busy.
+    virtual void paint(size_t control) = 0;
+    // Lets the pending window messages be processed, then waits 1 ms: the
+    // pause between two module transactions.
+    virtual void pause() = 0;
+    // Closes the window.
+    virtual void close() = 0;
+};
+
+class Form {
+public:
+    explicit Form(const Description &description);
+    virtual ~Form() = default;
+    Form(const Form &) = delete;
+    Form &operator=(const Form &) = delete;
+
+    const Description &description() const { return description_; }
+    size_t size() const { return states_.size(); }
+    const ControlState &state(size_t control) const { return states_.at(control); }
+    const ControlState &state(std::string_view name) const { return states_.at(indexOf(name)); }
+    // The index of the control of that name; throws std::out_of_range for
+    // a name the window does not have.
+    size_t indexOf(std::string_view name) const;
+    // A module sequence runs: every input is disabled, and the window must
+    // not close.
+    bool busy() const { return busy_; }
+
+    // The renderer; none until attached (a window's logic runs without one
+    // in tests of its own).
+    void attach(View *view) { view_ = view; }
+
+    // Events. While a sequence runs nothing starts: a button or menu
+    // command of the window does nothing, closing is refused.
+    // The window is opened (not shown again after being minimised).
+    void opened();
+    // The user asks to close (close box, Esc, a Cancel button); true when
+    // the window may close.
+    bool closing();
+    void pressed(std::string_view button);
+    // The user typed: the text is kept, no more.
+    void edited(std::string_view edit, std::string text);
+    void selected(std::string_view list, int index);
+    void chosen(std::string_view menuItem);
+
+protected:
+    // What each window does with its events.
+    virtual void onOpened() {}
+    virtual bool onClosing() { return true; }
+    virtual void onPressed(std::string_view) {}
+    virtual void onSelected(std::string_view) {}
+    virtual void onChosen(std::string_view) {}
+
+    ControlState &at(std::string_view name) { return states_.at(indexOf(name)); }
+    const std::string &text(std::string_view name) const { return state(name).text; }
+    int index(std::string_view name) const { return state(name).index; }
+    void setText(std::string_view name, std::string text);
+    // Sets the text and paints it at once.
+    void showNow(std::string_view name, std::string text);
+    void setIndex(std::string_view name, int index);
+    void setItems(std::string_view name, std::vector<std::string> items, int index);
+    void setVisible(std::string_view name, bool visible);
+    void pause();
+    void close();
+
+    // For the length of a module sequence: busy, every enabled input
+    // disabled, each given back the state it had afterwards.
+    class Sequence {
+    public:
+        explicit Sequence(Form &form);
+        ~Sequence();
+        Sequence(const Sequence &) = delete;
+        Sequence &operator=(const Sequence &) = delete;
+
+    private:
+        Form &form_;
+        std::vector<size_t> disabled_;
+    };
+
+private:
+    void notify(size_t control);
+
+    const Description &description_;
+    std::vector<ControlState> states_;
+    View *view_ = nullptr;
+    bool busy_ = false;
+};
+
+// The caption without its access-key mark ("&Připojení" -> "Připojení"),
+// and the key it marks, upper-case ('P'); 0 for none.
+std::string withoutMark(std::string_view caption);
+char32_t accessKey(std::string_view caption);
+
+} // namespace forms

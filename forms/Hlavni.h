@@ -1,0 +1,59 @@
+// The main window: owns the connection record for the whole run, opens the
+// dialogs from its menu and shows the connected module in its status bar.
+#pragma once
+
+#include "Dekl.h"
+#include "Form.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace forms {
+
+extern const Description kMainWindow;
+
+enum class Dialog { Connection, AddressAndBaud, Network };
+
+// How the main window's renderer shows a dialog.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A new dialog of the kind on the record, shown modally; returns when
+    // it has closed.
+    virtual void run(Dialog dialog, kx::TData &data) = 0;
+};
+
+class TForm1 : public Form {
+public:
+    // FormCreate: the record, from the defaults and the settings file.
+    TForm1();
+    // FormClose, if the window has not closed yet.
+    ~TForm1() override;
+
+    void attachDialogs(Dialogs *dialogs) { dialogs_ = dialogs; }
+    // Null when the record could not be allocated.
+    kx::TData *data() const { return data_.get(); }
+    // Why the settings could not be saved when the window closed; none when
+    // they were (the close goes on either way).
+    const std::optional<std::string> &saveError() const { return saveError_; }
+
+    void Pipojen1Click();
+    void AdresaRychlost1Click();
+    void NastavAIN1Click();
+    void Konec2Click();
+
+private:
+    void onChosen(std::string_view item) override;
+    bool onClosing() override;
+    void FormCreate();
+    void FormClose();
+    void refreshStatusPanels();
+
+    std::unique_ptr<kx::TData> data_;
+    Dialogs *dialogs_ = nullptr;
+    std::optional<std::string> saveError_;
+    bool closed_ = false;
+};
+
+} // namespace forms
