@@ -15,9 +15,6 @@ namespace {
 
 namespace reg = kx4860::reg;
 
-constexpr std::array<std::string_view, kFields.size()> kNames = {"address", "baud",     "ip",         "mask",
-                                                                 "gateway", "udp-port", "udp-timeout"};
-
 std::array<uint8_t, 4> &quad(Field field, kx::TKonfigurace &values)
 {
     return field == Field::Ip ? values.ip : field == Field::Mask ? values.mask : values.gateway;
@@ -30,18 +27,19 @@ const std::array<uint8_t, 4> &quad(Field field, const kx::TKonfigurace &values)
 
 bool isQuad(Field field)
 {
-    return field == Field::Ip || field == Field::Mask || field == Field::Gateway;
+    return kx::ruleOf(field).form == kx::TextForm::Quad;
 }
 
-// Four numbers 0-255 with dots between them, each as decimalIn takes it.
-std::optional<std::array<uint8_t, 4>> parseQuad(std::string_view text)
+// Four numbers in the field's range with dots between them, each as
+// decimalIn takes it.
+std::optional<std::array<uint8_t, 4>> parseQuad(std::string_view text, const kx::FieldRule &rule)
 {
     std::array<uint8_t, 4> bytes{};
     for (size_t part = 0; part < 4; ++part) {
         const size_t dot = text.find('.');
         if ((part < 3) == (dot == std::string_view::npos))
             return std::nullopt;
-        const auto value = decimalIn(text.substr(0, dot), 0, 255);
+        const auto value = decimalIn(text.substr(0, dot), rule.low, rule.high);
         if (!value)
             return std::nullopt;
         bytes[part] = uint8_t(*value);
@@ -69,18 +67,12 @@ struct Range {
     int high;
 };
 
+// A number field's range as the tool takes it; a backup holds what the
+// module held, a UDP port of 0 included.
 Range rangeOf(Field field, bool fromBackup = false)
 {
-    switch (field) {
-    case Field::Address:
-        return {0, 255};
-    case Field::UdpPort:
-        return {fromBackup ? 0 : 1, 65535};
-    case Field::UdpTimeout:
-        return {1, 255};
-    default:
-        return {0, 0};
-    }
+    const kx::FieldRule &rule = kx::ruleOf(field);
+    return {fromBackup ? rule.low : rule.toolLow, rule.high};
 }
 
 // Stores a checked number; the reason when it is not one the field takes.
@@ -124,7 +116,7 @@ std::optional<int> decimalIn(std::string_view text, int low, int high)
 
 std::string_view fieldName(Field field)
 {
-    return kNames[size_t(field)];
+    return kx::ruleOf(field).name;
 }
 
 std::optional<Field> fieldNamed(std::string_view name)
@@ -168,7 +160,7 @@ std::string parseValue(Field field, std::string_view text, kx::TKonfigurace &int
 {
     const std::string shown = inQuotes(text);
     if (isQuad(field)) {
-        const auto bytes = parseQuad(text);
+        const auto bytes = parseQuad(text, kx::ruleOf(field));
         if (!bytes)
             return std::string(fieldName(field)) + ": " + shown + " is not four numbers 0-255 as A.B.C.D";
         quad(field, into) = *bytes;
@@ -254,23 +246,8 @@ std::string valueFromJson(Field field, const Json &value, kx::TKonfigurace &into
 
 std::vector<uint8_t> fieldRegisters(Field field)
 {
-    switch (field) {
-    case Field::Address:
-        return {reg::kAddress};
-    case Field::Baud:
-        return {reg::kBaudIndex};
-    case Field::Ip:
-        return {0, 1, 2, 3};
-    case Field::Mask:
-        return {4, 5, 6, 7};
-    case Field::Gateway:
-        return {8, 9, 10, 11};
-    case Field::UdpPort:
-        return {reg::kPortLow, reg::kPortHigh};
-    case Field::UdpTimeout:
-        return {reg::kTimeout};
-    }
-    return {};
+    const auto registers = kx::ruleOf(field).registersOf();
+    return {registers.begin(), registers.end()};
 }
 
 Field fieldOfRegister(uint8_t r)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Dekl.h"
+#include "FieldRules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,9 @@ namespace cli {
 // Objects keep their keys in the order they were put in.
 using Json = nlohmann::ordered_json;
 
-// In the order `get` prints them.
-enum class Field { Address, Baud, Ip, Mask, Gateway, UdpPort, UdpTimeout };
+// The module's fields, as the windows know them (FieldRules.h); in the
+// order `get` prints them.
+using kx::Field;
 inline constexpr std::array<Field, 7> kFields = {Field::Address, Field::Baud,    Field::Ip,        Field::Mask,
                                                  Field::Gateway, Field::UdpPort, Field::UdpTimeout};
 

@@ -288,9 +288,12 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
         int high;
         std::optional<int> value;
     };
-    Number numbers[] = {{a.port, "--port", 1, kUdpMax, {}},     {a.timeout, "--timeout", 0, kUdpMax, {}},
-                        {a.comPort, "--com-port", 1, 255, {}},  {a.address, "--address", 0, 255, {}},
-                        {a.pause, "--pause", 0, kMaxPause, {}}, {a.jobs, "--jobs", 1, kMaxJobs, {}}};
+    Number numbers[] = {{a.port, "--port", 1, kUdpMax, {}},
+                        {a.timeout, "--timeout", 0, kUdpMax, {}},
+                        {a.comPort, "--com-port", 1, 255, {}},
+                        {a.address, "--address", kx::ruleOf(Field::Address).low, kx::ruleOf(Field::Address).high, {}},
+                        {a.pause, "--pause", 0, kMaxPause, {}},
+                        {a.jobs, "--jobs", 1, kMaxJobs, {}}};
     for (Number &n : numbers) {
         if (!n.text)
             continue;

@@ -62,7 +62,7 @@ inline constexpr int kStatusBarHeight = 19;
 
 // What a control shows now.
 struct ControlState {
-    std::string text; // an edit's text, a label's, button's or panel's caption
+    std::string text;               // an edit's text, a label's, button's or panel's caption
     std::vector<std::string> items; // a list's
     int index = -1;                 // a list's selection; -1: none
     bool enabled = true;

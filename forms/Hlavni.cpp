@@ -28,8 +28,7 @@ constexpr std::array<MenuItem, 5> kMenu = {{
 
 } // namespace
 
-const Description kMainWindow = {"Form1", " KX-4860 (v.1.02) -  nastavení modulu",
-                                 600, 400, false, kControls, kMenu};
+const Description kMainWindow = {"Form1", " KX-4860 (v.1.02) -  nastavení modulu", 600, 400, false, kControls, kMenu};
 
 TForm1::TForm1()
     : Form(kMainWindow)

@@ -102,7 +102,8 @@ void TForm12::ZapisData(kx::TKonfigurace configuration)
 {
     if (!connectionOpen())
         return;
-    const kx::SequenceResult result = kx::WriteAddressAndBaud(connection(), hooks(text::writingProgress), configuration);
+    const kx::SequenceResult result =
+        kx::WriteAddressAndBaud(connection(), hooks(text::writingProgress), configuration);
     if (!result.ok())
         return showFailure(result);
     status(text::kWritten);

@@ -3,8 +3,8 @@
 #include "NastavAdr.h"
 #include "Qxxx860.h"
 #include "Sequences.h"
-#include "Texts.h"
 #include "StrToInt.h"
+#include "Texts.h"
 #include "kx4860/BaudRates.h"
 #include "kx4860/Cp1250.h"
 

@@ -113,8 +113,7 @@ bool TForm5::PrectiOkno(kx::TKonfigurace &configuration)
     for (const Group &group : groups) {
         const kx::FieldRule &rule = kx::ruleOf(group.field);
         for (size_t k = 0; k < 4; ++k) {
-            if (!TextNaBajt(text(editName(group.firstBox + k)), uint8_t(rule.low), uint8_t(rule.high),
-                            group.bytes[k]))
+            if (!TextNaBajt(text(editName(group.firstBox + k)), uint8_t(rule.low), uint8_t(rule.high), group.bytes[k]))
                 return fail(rule);
         }
     }

@@ -135,8 +135,7 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             tabOrder.emplace_back(c.tab, widget);
         show(i);
     }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(tabOrder.begin(), tabOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
     if (menu)

@@ -2,8 +2,8 @@
 // on the record, its window built by the Qt renderer.
 #pragma once
 
-#include "Dialog.h"
 #include "Dekl.h"
+#include "Dialog.h"
 
 #include <QLabel>
 
