@@ -42,16 +42,21 @@ void Form::pressed(std::string_view button)
 
 void Form::edited(std::string_view edit, std::string text)
 {
+    // While a sequence reads the fields nothing changes under it; the
+    // renderer shows what the field holds again.
+    if (busy_)
+        return notify(indexOf(edit));
     at(edit).text = std::move(text);
 }
 
 void Form::selected(std::string_view list, int index)
 {
+    if (busy_)
+        return notify(indexOf(list));
     if (at(list).index == index)
         return;
     at(list).index = index;
-    if (!busy_)
-        onSelected(list);
+    onSelected(list);
 }
 
 void Form::chosen(std::string_view menuItem)

@@ -107,8 +107,10 @@ public:
     // in tests of its own).
     void attach(View *view) { view_ = view; }
 
-    // Events. While a sequence runs nothing starts: a button or menu
-    // command of the window does nothing, closing is refused.
+    // Events. While a sequence runs nothing starts and nothing changes: a
+    // button or menu command of the window does nothing, an edit or a choice
+    // is refused (the renderer shows the field as it was), closing is
+    // refused.
     // The window is opened (not shown again after being minimised).
     void opened();
     // The user asks to close (close box, Esc, a Cancel button); true when

@@ -43,28 +43,6 @@ TEST_F(AddressDialog, FirstShowingShowsTheDefaults)
     EXPECT_EQ(textOf(&dialog, "Label1"), QStringLiteral("Adresa modulu  (0-255)"));
 }
 
-TEST_F(AddressDialog, NothingWithoutAConnection)
-{
-    for (const char *button : {"Button1", "Button2"}) {
-        click(&dialog, button);
-        EXPECT_EQ(status(), QStringLiteral(" Připojení k modulu není inicializováno.")) << button;
-    }
-    data.connected = true; // but no handle
-    click(&dialog, "Button2");
-    EXPECT_EQ(status(), QStringLiteral(" Připojení k modulu není inicializováno."));
-}
-
-TEST_F(AddressDialog, InvalidAddressSendsNothing)
-{
-    connectUsb();
-    for (const char *text : {"256", "-1", "abc", "", "1.5"}) {
-        setText(&dialog, "Edit1", QString::fromLatin1(text));
-        click(&dialog, "Button1");
-        EXPECT_EQ(status(), QStringLiteral(" Adresa modulu musí být v rozsahu 0-255.")) << text;
-    }
-    EXPECT_EQ(sent(), 0);
-}
-
 TEST_F(AddressDialog, ReadAndWriteWithProgress)
 {
     sim::Module &module = connectUsb();
@@ -110,66 +88,6 @@ TEST_F(AddressDialog, BaudIndexAboveEightLeavesNoSelection)
     click(&dialog, "Button3");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(data.module, kept);
-}
-
-TEST_F(AddressDialog, ReadBackMismatchStopsBeforeTheBaudRate)
-{
-    sim::Module &module = connectUsb();
-    module.faults.ignoreWritesTo = 63;
-    setText(&dialog, "Edit1", QStringLiteral("5"));
-    rates()->setCurrentIndex(8);
-    click(&dialog, "Button1");
-    EXPECT_EQ(status(), QStringLiteral(" Chyba zápisu dat."));
-    EXPECT_EQ(module.registerValue(62), 4) << "not written";
-    EXPECT_EQ(sent(), 2);
-}
-
-TEST_F(AddressDialog, FailedSecondReadKeepsTheFirst)
-{
-    sim::Module &module = connectUsb();
-    module.setRegister(63, 33);
-    module.faults.failAt = 62;
-    click(&dialog, "Button2");
-    EXPECT_EQ(status(), QStringLiteral(" Chyba spojení s modulem KX-4860"));
-    EXPECT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("33"));
-    EXPECT_EQ(rates()->currentText(), QStringLiteral("9600 Bd"));
-}
-
-TEST_F(AddressDialog, OkKeepsAndCancelDrops)
-{
-    setText(&dialog, "Edit1", QStringLiteral("200"));
-    rates()->setCurrentIndex(0);
-    click(&dialog, "Button4");
-    EXPECT_EQ(data.module.address, 1);
-
-    dialog.show();
-    EXPECT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("1"));
-    setText(&dialog, "Edit1", QStringLiteral("200"));
-    rates()->setCurrentIndex(0);
-    data.module.ip = {10, 0, 0, 1};
-    click(&dialog, "Button3");
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(data.module.address, 200);
-    EXPECT_EQ(data.module.baudIndex, 0);
-    EXPECT_EQ(data.module.ip, (std::array<uint8_t, 4>{192, 168, 0, 99})) << "the whole copy taken at showing";
-
-    dialog.show();
-    EXPECT_EQ(textOf(&dialog, "Edit1"), QStringLiteral("200"));
-    setText(&dialog, "Edit1", QStringLiteral("x"));
-    click(&dialog, "Button3");
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(data.module.address, 200);
-}
-
-TEST_F(AddressDialog, WritingAfterCancelKeepsNothingInTheRecord)
-{
-    sim::Module &module = connectUsb();
-    setText(&dialog, "Edit1", QStringLiteral("77"));
-    click(&dialog, "Button1");
-    ASSERT_EQ(status(), QStringLiteral(" Konfigurace zapsána."));
-    click(&dialog, "Button4");
-    EXPECT_EQ(module.registerValue(63), 77);
-    EXPECT_EQ(data.module.address, 1);
 }
 
 } // namespace

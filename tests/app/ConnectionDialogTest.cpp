@@ -95,173 +95,6 @@ TEST_F(ConnectionDialog, LanThroughQlanIdentifiesTheModule)
     EXPECT_EQ(repetitions, 2);
 }
 
-struct AddressCase {
-    const char *text;
-    const char *shown;
-};
-
-class AddressText : public ConnectionDialog, public ::testing::WithParamInterface<AddressCase> {};
-
-TEST_P(AddressText, BecomesItsLowByte)
-{
-    choose(3);
-    setText(&dialog, "Edit1", QString::fromLatin1(GetParam().text));
-    initialise();
-    EXPECT_EQ(textOf(&dialog, "Edit1"), QString::fromLatin1(GetParam().shown));
-    EXPECT_EQ(fakeState("QUSB4860"), nullptr) << "no module at that address: closed again";
-    EXPECT_EQ(panel(), QStringLiteral("Chyba spojení s modulem KX-4860"));
-    EXPECT_FALSE(data.connected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, AddressText,
-                         ::testing::Values(AddressCase{"300", "44"}, AddressCase{"-1", "255"},
-                                           AddressCase{"abc", "0"}));
-
-struct IsaCase {
-    const char *text;
-    const char *shown;
-    int32_t base;
-};
-
-class IsaText : public ConnectionDialog, public ::testing::WithParamInterface<IsaCase> {};
-
-TEST_P(IsaText, ReadsThreeHexadecimalDigits)
-{
-    choose(1);
-    setText(&dialog, "Edit2", QString::fromLatin1(GetParam().text));
-    initialise();
-    EXPECT_EQ(panel(), kSuccess);
-    EXPECT_EQ(textOf(&dialog, "Edit2"), QString::fromLatin1(GetParam().shown));
-    EXPECT_EQ(data.isaBase, GetParam().base);
-    EXPECT_EQ(data.initBlock[0], GetParam().base);
-    EXPECT_EQ(fakeState("QPCI860")->initValue, GetParam().base);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, IsaText,
-                         ::testing::Values(IsaCase{"3A0h", "3A0h", 0x3A0}, IsaCase{"300", "300h", 0x300},
-                                           IsaCase{"0x300", "300h", 0x300}, IsaCase{"ZZZh", "300h", 0x300},
-                                           IsaCase{"02ax", "02Ah", 0x2A}, IsaCase{"-10h", "300h", 0x300}));
-
-TEST_F(ConnectionDialog, ComPortTexts)
-{
-    const struct {
-        const char *text, *shown;
-        uint8_t port;
-        int32_t element;
-    } cases[] = {{"abc", "1", 1, 1}, {"70000", "4464", 112, 4464}, {"3", "3", 3, 3}};
-    for (const auto &c : cases) {
-        choose(0);
-        setText(&dialog, "Edit2", QString::fromLatin1(c.text));
-        initialise();
-        EXPECT_EQ(panel(), kSuccess) << c.text;
-        EXPECT_EQ(textOf(&dialog, "Edit2"), QString::fromLatin1(c.shown));
-        EXPECT_EQ(data.comPort, c.port);
-        EXPECT_EQ(fakeState("QCOM860")->initValue, c.element);
-    }
-}
-
-struct UdpCase {
-    const char *ip, *port, *timeout;
-    const char *message; // null: accepted
-};
-
-class UdpFields : public ConnectionDialog, public ::testing::WithParamInterface<UdpCase> {};
-
-TEST_P(UdpFields, AreChecked)
-{
-    const UdpCase &c = GetParam();
-    choose(4);
-    setText(&dialog, "Edit2", QString::fromLatin1(c.ip));
-    setText(&dialog, "Edit3", QString::fromLatin1(c.port));
-    setText(&dialog, "Edit4", QString::fromLatin1(c.timeout));
-    initialise();
-    if (c.message) {
-        EXPECT_EQ(panel(), QString::fromUtf8(c.message));
-        EXPECT_EQ(fakeState("QKX4860"), nullptr) << "nothing loaded";
-    } else {
-        EXPECT_EQ(panel(), kSuccess);
-        EXPECT_STREQ(fakeState("QKX4860")->initText, c.ip);
-        EXPECT_EQ(fakeState("QKX4860")->initBlock[1], QByteArray(c.port).toInt());
-        EXPECT_EQ(fakeState("QKX4860")->initBlock[2], QByteArray(c.timeout).toInt());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, UdpFields,
-                         ::testing::Values(UdpCase{"10.0.0.1", "65535", "0", nullptr},
-                                           UdpCase{"not an address", "0", "65535", nullptr},
-                                           UdpCase{"10.0.0.1", "65536", "100", "Neplatný UDP port"},
-                                           UdpCase{"10.0.0.1", "-1", "100", "Neplatný UDP port"},
-                                           UdpCase{"10.0.0.1", "x", "100", "Neplatný UDP port"},
-                                           UdpCase{"10.0.0.1", "5000", "65536", "Neplatný UDP timeout"},
-                                           UdpCase{"10.0.0.1", "5000", "", "Neplatný UDP timeout"},
-                                           UdpCase{"", "5000", "100", "Neplatná IP adresa"}));
-
-TEST_F(ConnectionDialog, WhatPassedStaysStoredWhenALaterCheckFails)
-{
-    choose(5);
-    setText(&dialog, "Edit2", QStringLiteral("10.9.9.9"));
-    setText(&dialog, "Edit3", QStringLiteral("6000"));
-    setText(&dialog, "Edit4", QStringLiteral("-5"));
-    initialise();
-    EXPECT_EQ(panel(), QStringLiteral("Neplatný UDP timeout"));
-    EXPECT_EQ(data.lan.ip, "10.9.9.9");
-    EXPECT_EQ(data.lan.port, 6000);
-    EXPECT_EQ(data.lan.timeout, 100);
-    EXPECT_EQ(data.interfaceType, 5);
-}
-
-TEST_F(ConnectionDialog, PressingAgainClosesTheOpenConnectionFirst)
-{
-    choose(3);
-    initialise();
-    ASSERT_EQ(panel(), kSuccess);
-    ASSERT_TRUE(isLoaded("QUSB4860"));
-    choose(5);
-    setText(&dialog, "Edit3", QStringLiteral("port"));
-    initialise();
-    EXPECT_EQ(panel(), QStringLiteral("Neplatný UDP port"));
-    EXPECT_FALSE(data.connected);
-    EXPECT_EQ(data.driverHandle, 0u);
-    EXPECT_FALSE(isLoaded("QUSB4860"));
-}
-
-TEST_F(ConnectionDialog, FailuresOfEachStepShowTheirTextAndLeaveItClosed)
-{
-    {
-        HeldFake held("QKX4860");
-        held.state()->initResult = 14;
-        choose(4);
-        initialise();
-        EXPECT_EQ(panel(), kFailed + QStringLiteral("Chyba inicializačních parametrů"));
-        EXPECT_FALSE(data.connected);
-        EXPECT_EQ(held.state()->doneCalls, 0) << "a failed _Init is not closed";
-    }
-    {
-        HeldFake held("QPCI4860");
-        held.state()->setConfigResult = 1;
-        choose(2);
-        initialise();
-        EXPECT_EQ(panel(), kFailed + QStringLiteral("Chybná komunikační rychlost"));
-        EXPECT_FALSE(data.connected);
-        EXPECT_EQ(held.state()->doneCalls, 1);
-        EXPECT_EQ(data.driverHandle, 0u);
-    }
-    {
-        HeldFake held("QPCI4860");
-        sim::Faults silent;
-        silent.drop = true;
-        fakeModule("QPCI4860").faults = silent;
-        choose(2);
-        initialise();
-        EXPECT_EQ(panel(), QStringLiteral("Chyba spojení s modulem KX-4860"));
-        EXPECT_FALSE(data.connected);
-        EXPECT_EQ(held.state()->doneCalls, 1);
-        EXPECT_EQ(held.state()->sendCalls, 1) << "stops at the first identification";
-    }
-    EXPECT_EQ(data.statusText, "Připojení modulu dosud neinicializováno");
-    EXPECT_TRUE(data.identification.empty());
-}
-
 TEST_F(ConnectionDialog, QlanRefusingTheHostShowsItsText)
 {
     choose(5);
@@ -280,7 +113,14 @@ TEST_F(ConnectionDialog, ASecondPressDuringTheSequenceStartsNothing)
     const char *const inputs[] = {"ComboBox2", "Edit2", "Edit3", "Edit4", "Edit1", "ComboBox1", "Button1", "Button2"};
     QStringList enabledDuring;
     bool stayedOpen = false;
-    QTimer::singleShot(10, [&] {
+    bool tried = false;
+    // Once the sequence runs (QLAN processes the window's events while it
+    // waits for the module's late reply), the user tries once.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (tried || !dialog.form().busy())
+            return;
+        tried = true;
         for (const char *name : inputs)
             if (child(&dialog, name)->isEnabled())
                 enabledDuring << QString::fromLatin1(name);
@@ -292,7 +132,10 @@ TEST_F(ConnectionDialog, ASecondPressDuringTheSequenceStartsNothing)
         dialog.reject();
         stayedOpen = dialog.isVisible();
     });
+    watch.start(1);
     initialise();
+    watch.stop();
+    ASSERT_TRUE(tried) << "the sequence was seen running";
     EXPECT_EQ(enabledDuring, QStringList());
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(child<QComboBox>(&dialog, "ComboBox2")->currentIndex(), 5);

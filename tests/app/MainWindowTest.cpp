@@ -169,28 +169,6 @@ void recordDone(void *context)
     ++witness->calls;
 }
 
-TEST_F(MainWindowTest, CloseSavesFirstThenClosesTheConnection)
-{
-    DoneWitness witness;
-    MainWindow form;
-    kx::TData &data = *form.data();
-    kx::InitBlock block{};
-    block[0] = 1;
-    ASSERT_EQ(kx::DriverInit(0, data.driverHandle, block), 0);
-    data.connected = true;
-    const KxHandle handle = data.driverHandle;
-    FakeState *state = fakeState("QCOM860");
-    ASSERT_NE(state, nullptr);
-    state->onDone = recordDone;
-    state->onDoneContext = &witness;
-
-    form.close();
-    EXPECT_EQ(witness.calls, 1);
-    EXPECT_EQ(witness.fileAtDone, kDefaultsFile) << "saved before _Done";
-    EXPECT_FALSE(isLoaded("QCOM860"));
-    EXPECT_NE(handle, 0u);
-}
-
 TEST_F(MainWindowTest, FailedSaveIsToldAndTheCloseCompletes)
 {
     DoneWitness witness;
@@ -214,27 +192,6 @@ TEST_F(MainWindowTest, FailedSaveIsToldAndTheCloseCompletes)
     EXPECT_EQ(witness.calls, 1) << "the connection is closed all the same";
     EXPECT_FALSE(isLoaded("QPCI4860"));
     EXPECT_EQ(form.data(), nullptr);
-}
-
-TEST_F(MainWindowTest, ClosedFlagOrZeroHandleCallsNoDone)
-{
-    for (bool connected : {false, true}) {
-        DoneWitness witness;
-        MainWindow form;
-        kx::TData &data = *form.data();
-        kx::InitBlock block{};
-        KxHandle handle = 0;
-        ASSERT_EQ(kx::DriverInit(3, handle, block), 0);
-        data.interfaceType = 3;
-        data.connected = connected;
-        data.driverHandle = connected ? 0 : handle;
-        FakeState *state = fakeState("QUSB4860");
-        state->onDone = recordDone;
-        state->onDoneContext = &witness;
-        form.close();
-        EXPECT_EQ(witness.calls, 0);
-        EXPECT_EQ(kx::DriverDone(3, handle), 0);
-    }
 }
 
 } // namespace

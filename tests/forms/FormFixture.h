@@ -1,0 +1,97 @@
+// A window's logic without any toolkit: a view that records what the logic
+// asks of it, a connection record, and the stand-in driver libraries beside
+// the test program, whose software module answers at address 1.
+#pragma once
+
+#include "../support/FakeProbe.h"
+#include "Form.h"
+#include "Module.h"
+#include "Qxxx860.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every text painted at once, every pause and close, in order; and at each
+// pause which inputs were enabled.
+class RecordingView : public forms::View {
+public:
+    explicit RecordingView(forms::Form &form)
+        : form_(form)
+    {
+        form_.attach(this);
+    }
+    ~RecordingView() override { form_.attach(nullptr); }
+
+    void changed(size_t) override {}
+    void paint(size_t control) override
+    {
+        const std::string name(form_.description().controls[control].name);
+        painted.push_back(form_.state(control).text);
+        events.push_back("paint " + name);
+    }
+    void pause() override
+    {
+        events.push_back("pause");
+        std::vector<std::string> enabled;
+        for (size_t i = 0; i < form_.size(); ++i) {
+            const auto kind = form_.description().controls[i].kind;
+            const bool input =
+                kind == forms::Kind::Edit || kind == forms::Kind::List || kind == forms::Kind::Button;
+            if (input && form_.state(i).enabled)
+                enabled.emplace_back(form_.description().controls[i].name);
+        }
+        enabledAtPauses.push_back(enabled);
+        if (onPause)
+            onPause();
+    }
+    void close() override
+    {
+        events.push_back("close");
+        ++closes;
+    }
+
+    std::vector<std::string> painted;
+    std::vector<std::string> events;
+    std::vector<std::vector<std::string>> enabledAtPauses;
+    int closes = 0;
+    // What a user does while the window waits between two transactions.
+    std::function<void()> onPause;
+
+private:
+    forms::Form &form_;
+};
+
+// A record opened on a stand-in library, as the connection dialog leaves it.
+class ConnectedRecord : public ::testing::Test {
+protected:
+    void SetUp() override { kx::SetDefaults(&data); }
+    void TearDown() override
+    {
+        if (data.connected && data.driverHandle != 0)
+            kx::DriverDone(data.interfaceType, data.driverHandle);
+        KxHandle none = 0;
+        kx::DriverInit(6, none, kx::InitBlock{}); // leaves nothing bound
+    }
+    // Opens the stand-in of the type (not the LAN: no module there) at address 1.
+    void connect(uint8_t type)
+    {
+        data.interfaceType = type;
+        data.moduleAddress = 1;
+        ASSERT_EQ(kx::DriverInit(type, data.driverHandle, data.initBlock), 0);
+        data.connected = true;
+    }
+    FakeState *state() const { return fakeState(kx::kInterfaceTypes[data.interfaceType].stem.data()); }
+    sim::Module &module() const
+    {
+        void *handle = dlopen(fakePath(kx::kInterfaceTypes[data.interfaceType].stem.data()).c_str(),
+                              RTLD_NOW | RTLD_NOLOAD);
+        auto fn = reinterpret_cast<FakeModuleFn>(dlsym(handle, "Fake_Module"));
+        dlclose(handle);
+        return *fn();
+    }
+
+    kx::TData data;
+};

@@ -1,0 +1,120 @@
+// The main window's logic: the record it owns from its creation to its
+// close, the dialogs its menu opens, its status panels.
+#include "../support/Cp1250Bytes.h"
+#include "../support/SettingsFile.h"
+#include "FormFixture.h"
+#include "Hlavni.h"
+
+namespace {
+
+using forms::Dialog;
+using forms::TForm1;
+using Strings = std::vector<std::string>;
+
+// What the menu asked to be shown, each dialog doing what the test says.
+class RecordingDialogs : public forms::Dialogs {
+public:
+    void run(Dialog dialog, kx::TData &data) override
+    {
+        shown.push_back(dialog);
+        if (inDialog)
+            inDialog(data);
+    }
+    std::vector<Dialog> shown;
+    std::function<void(kx::TData &)> inDialog;
+};
+
+Strings panels(const TForm1 &form)
+{
+    Strings texts;
+    for (const char *panel : {"Panel0", "Panel1", "Panel2", "Panel3"})
+        texts.push_back(form.state(panel).text);
+    return texts;
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    SettingsFile file;
+};
+
+TEST_F(MainForm, ThePanelsKeepTheirStartTextsUntilTheConnectionDialogCloses)
+{
+    file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"));
+    TForm1 form;
+    RecordingView view(form);
+    RecordingDialogs dialogs;
+    form.attachDialogs(&dialogs);
+    ASSERT_NE(form.data(), nullptr);
+    EXPECT_EQ(form.data()->moduleAddress, 7) << "loaded at the start";
+    EXPECT_EQ(panels(form), (Strings{" Modul", " Adresa", " Rychlost", ""}));
+
+    for (const char *item : {"AdresaRychlost1", "NastavAIN1"})
+        form.chosen(item);
+    EXPECT_EQ(panels(form), (Strings{" Modul", " Adresa", " Rychlost", ""})) << "only the connection dialog";
+
+    dialogs.inDialog = [](kx::TData &data) {
+        data.identification = "KX-4860  v.1.00";
+        data.baudRate = 4000000000u; // shown unsigned
+    };
+    form.chosen("Pipojen1");
+    EXPECT_EQ(panels(form), (Strings{" Modul  KX-4860  v.1.00", " Adresa  7", " Rychlost  4000000000Bd", ""}));
+    EXPECT_EQ(dialogs.shown, (std::vector<Dialog>{Dialog::AddressAndBaud, Dialog::Network, Dialog::Connection}));
+    form.chosen("Konec2");
+    EXPECT_EQ(view.events, Strings{"close"});
+}
+
+struct DoneWitness {
+    std::string fileAtDone;
+    int calls = 0;
+};
+
+void recordDone(void *context)
+{
+    auto *witness = static_cast<DoneWitness *>(context);
+    witness->fileAtDone = SettingsFile::read();
+    ++witness->calls;
+}
+
+TEST_F(MainForm, ClosingSavesTheSettingsFirstThenClosesTheConnection)
+{
+    for (const bool connected : {true, false}) {
+        SettingsFile::clear();
+        DoneWitness witness;
+        TForm1 form;
+        kx::TData &data = *form.data();
+        kx::InitBlock block{};
+        block[0] = 1;
+        KxHandle handle = 0;
+        ASSERT_EQ(kx::DriverInit(0, handle, block), 0);
+        data.driverHandle = handle;
+        data.connected = connected;
+        FakeState *state = fakeState("QCOM860");
+        state->onDone = recordDone;
+        state->onDoneContext = &witness;
+
+        EXPECT_TRUE(form.closing());
+        EXPECT_EQ(form.data(), nullptr) << "the record is freed";
+        EXPECT_FALSE(form.saveError());
+        EXPECT_EQ(witness.calls, connected ? 1 : 0) << "no _Done without the connected flag";
+        if (connected) {
+            EXPECT_EQ(witness.fileAtDone, cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0\r\nRychlost=9600\r\n"
+                                             "[COMx]\r\nČíslo portu=1\r\n"))
+                << "saved before _Done";
+        } else {
+            EXPECT_EQ(kx::DriverDone(0, handle), 0);
+        }
+        EXPECT_TRUE(form.closing()) << "closed once, and closing again is no fault";
+    }
+}
+
+TEST_F(MainForm, ASettingsFileThatCannotBeWrittenIsSaidAndTheCloseGoesOn)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(file.path()));
+    TForm1 form;
+    EXPECT_TRUE(form.closing());
+    ASSERT_TRUE(form.saveError());
+    EXPECT_EQ(*form.saveError(), "Unable to write to " + file.path().string());
+    EXPECT_EQ(form.data(), nullptr);
+}
+
+} // namespace
