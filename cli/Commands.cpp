@@ -602,6 +602,7 @@ public:
             Json item = where;
             item.update(foundJson(probe.id));
             printer_.found(place + identificationText(probe.id), item);
+            ++found_;
         } else if (probe.kind == Probe::Kind::Failed) {
             std::lock_guard lock(mutex_);
             ++failures_;
@@ -610,7 +611,9 @@ public:
                 console_.error(place + probe.error);
         }
         ++tried_;
-        console_.step(count_, [&] { return what_ + ": " + std::to_string(printer_.count()) + " found"; });
+        // The count is the scan's own: the printer's lock is never taken
+        // under the console's, which the printer takes under its own.
+        console_.step(count_, [&] { return what_ + ": " + std::to_string(found_) + " found"; });
     }
 
     // The exit code: 0 when a module answered and everything was tried.
@@ -623,11 +626,11 @@ public:
                            std::to_string(count_));
             return interrupt::exitCode(signal);
         }
-        if (printer_.count() == 0)
+        if (found_ == 0)
             console_.error(nothing);
         if (failures_ > 0)
             console_.error(std::to_string(failures_) + " of " + std::to_string(count_) + " could not be tried");
-        return printer_.count() == 0 || failures_ > 0 ? kExitFailed : kExitOk;
+        return found_ == 0 || failures_ > 0 ? kExitFailed : kExitOk;
     }
 
 private:
@@ -636,6 +639,7 @@ private:
     size_t count_;
     std::string what_;
     std::atomic<size_t> tried_{0};
+    std::atomic<size_t> found_{0};
     std::mutex mutex_;
     size_t failures_ = 0;
     std::set<std::string> reported_;

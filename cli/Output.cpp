@@ -133,12 +133,6 @@ void ScanPrinter::finish()
         console_.outText(count_ == 0 ? "]\n" : "\n]\n");
 }
 
-size_t ScanPrinter::count()
-{
-    std::lock_guard lock(mutex_);
-    return count_;
-}
-
 TargetPrinter::TargetPrinter(Console &console, bool json, std::vector<std::string> labels)
     : console_(console)
     , json_(json)

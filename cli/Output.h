@@ -82,7 +82,6 @@ public:
     // Thread-safe.
     void found(std::string_view line, const Json &item);
     void finish();
-    size_t count();
 
 private:
     Console &console_;

@@ -53,11 +53,19 @@ TEST(ToolParallel, ScanHostsOnManyWorkers)
     const auto sims = modulesOnOnePort({{"127.0.0.3", {"--address", "9"}}, {"127.0.0.7", {"--address", "9"}}});
     ASSERT_EQ(sims.size(), 2u);
     const Simulator &first = *sims[0];
-    const ToolRun run = runTool({"--interface", "lan", "--port", first.portText(), "-a", "9", "--timeout", "100", "-j",
-                                 "12", "scan-hosts", "127.0.0.1-127.0.0.12"});
+    const std::vector<std::string> args = {"--interface", "lan", "--port",     first.portText(),
+                                           "-a",          "9",   "--timeout",  "100",
+                                           "-j",          "12",  "scan-hosts", "127.0.0.1-127.0.0.12"};
+    const ToolRun run = runTool(args);
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(lines(run.out).size(), 2u) << run.out;
     EXPECT_EQ(run.err, "");
+    // On a terminal the workers also draw the progress line and print what
+    // they find, each under its own lock.
+    const ToolRun drawn = runOnTerminal(args);
+    EXPECT_EQ(drawn.code, 0) << drawn.err;
+    EXPECT_EQ(lines(drawn.out).size(), 2u) << drawn.out;
+    EXPECT_EQ(drawn.err.find("ThreadSanitizer"), std::string::npos) << drawn.err;
 }
 
 } // namespace

@@ -71,9 +71,9 @@ TEST_F(AddressForm, ReadAndWriteShowEachStepAtOnce)
     module().setRegister(62, 7);
     view.painted.clear();
     form.pressed("Button2");
-    EXPECT_EQ(view.painted, (Strings{" Probíhá čtení konfigurace z modulu (0 %)",
-                                     " Probíhá čtení konfigurace z modulu (50 %)",
-                                     " Probíhá čtení konfigurace z modulu (100 %)", " Konfigurace přečtena."}));
+    EXPECT_EQ(view.painted,
+              (Strings{" Probíhá čtení konfigurace z modulu (0 %)", " Probíhá čtení konfigurace z modulu (50 %)",
+                       " Probíhá čtení konfigurace z modulu (100 %)", " Konfigurace přečtena."}));
     EXPECT_EQ(form.state("Edit1").text, "9");
     EXPECT_EQ(form.state("ComboBox1").index, 7);
 
@@ -81,9 +81,9 @@ TEST_F(AddressForm, ReadAndWriteShowEachStepAtOnce)
     form.edited("Edit1", "12");
     form.selected("ComboBox1", 2);
     form.pressed("Button1");
-    EXPECT_EQ(view.painted, (Strings{" ", " Probíhá zápis konfigurace do modulu (0 %)",
-                                     " Probíhá zápis konfigurace do modulu (50 %)",
-                                     " Probíhá zápis konfigurace do modulu (100 %)", " Konfigurace zapsána."}));
+    EXPECT_EQ(view.painted,
+              (Strings{" ", " Probíhá zápis konfigurace do modulu (0 %)", " Probíhá zápis konfigurace do modulu (50 %)",
+                       " Probíhá zápis konfigurace do modulu (100 %)", " Konfigurace zapsána."}));
     EXPECT_EQ(module().registerValue(63), 12);
     EXPECT_EQ(module().registerValue(62), 2);
     EXPECT_EQ(sent(), 6);

@@ -83,8 +83,8 @@ TEST_F(ConnectionForm, TheParameterFieldsFollowTheInterfaceFromTheRecord)
 
 TEST_F(ConnectionForm, TheAddressIsItsTextsLowByte)
 {
-    for (const auto &[text, shownAs] :
-         std::vector<std::pair<const char *, const char *>>{{"300", "44"}, {"-1", "255"}, {"abc", "0"}, {"$1F", "31"}}) {
+    for (const auto &[text, shownAs] : std::vector<std::pair<const char *, const char *>>{
+             {"300", "44"}, {"-1", "255"}, {"abc", "0"}, {"$1F", "31"}}) {
         choose(3);
         form.edited("Edit1", text);
         initialise();
@@ -105,7 +105,7 @@ TEST_F(ConnectionForm, TheIsaBaseIsThreeHexadecimalDigitsOfFour)
         const char *text, *shown;
         int32_t base;
     } cases[] = {{"3A0h", "3A0h", 0x3A0}, {"300", "300h", 0x300}, {"0x300", "300h", 0x300},
-                 {"ZZZh", "300h", 0x300}, {"02ax", "02Ah", 0x2A},  {"-10h", "300h", 0x300}};
+                 {"ZZZh", "300h", 0x300}, {"02ax", "02Ah", 0x2A}, {"-10h", "300h", 0x300}};
     for (const auto &c : cases) {
         choose(1);
         form.edited("Edit2", c.text);

@@ -38,8 +38,7 @@ public:
         std::vector<std::string> enabled;
         for (size_t i = 0; i < form_.size(); ++i) {
             const auto kind = form_.description().controls[i].kind;
-            const bool input =
-                kind == forms::Kind::Edit || kind == forms::Kind::List || kind == forms::Kind::Button;
+            const bool input = kind == forms::Kind::Edit || kind == forms::Kind::List || kind == forms::Kind::Button;
             if (input && form_.state(i).enabled)
                 enabled.emplace_back(form_.description().controls[i].name);
         }
@@ -86,8 +85,8 @@ protected:
     FakeState *state() const { return fakeState(kx::kInterfaceTypes[data.interfaceType].stem.data()); }
     sim::Module &module() const
     {
-        void *handle = dlopen(fakePath(kx::kInterfaceTypes[data.interfaceType].stem.data()).c_str(),
-                              RTLD_NOW | RTLD_NOLOAD);
+        void *handle =
+            dlopen(fakePath(kx::kInterfaceTypes[data.interfaceType].stem.data()).c_str(), RTLD_NOW | RTLD_NOLOAD);
         auto fn = reinterpret_cast<FakeModuleFn>(dlsym(handle, "Fake_Module"));
         dlclose(handle);
         return *fn();
