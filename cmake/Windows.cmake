@@ -57,6 +57,7 @@ kx_header_only(nlohmann_json::nlohmann_json nlohmann json.hpp nlohmann-json3-dev
 add_subdirectory(qlan)
 add_subdirectory(link)
 add_subdirectory(cli)
+add_subdirectory(sim)
 if(KX_BUILD_BENCH)
   add_subdirectory(bench/windows)
 endif()

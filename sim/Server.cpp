@@ -1,11 +1,5 @@
 #include "Server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -35,53 +29,16 @@ std::string printable(const std::string &bytes)
     return text;
 }
 
-sockaddr_in endpoint(const std::string &address, uint16_t port)
-{
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1)
-        throw std::runtime_error("not an IPv4 address: " + address);
-    return at;
-}
-
-int boundSocket(const sockaddr_in &at)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error(std::string("cannot create a UDP socket: ") + std::strerror(errno));
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0) {
-        const int error = errno;
-        ::close(fd);
-        char address[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &at.sin_addr, address, sizeof address);
-        throw std::runtime_error(std::string("cannot bind to ") + address + " port " +
-                                 std::to_string(ntohs(at.sin_port)) + ": " + std::strerror(error));
-    }
-    return fd;
-}
-
 } // namespace
 
 Server::Server(const std::string &bindAddress, uint16_t port)
+    : socket_(bindAddress, port)
 {
-    fd_ = boundSocket(endpoint(bindAddress, port));
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&local), &size);
-    port_ = ntohs(local.sin_port);
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(fd_);
-        throw std::runtime_error("cannot create a pipe");
-    }
 }
 
 Server::~Server()
 {
     stop();
-    ::close(fd_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
 }
 
 void Server::start()
@@ -91,10 +48,7 @@ void Server::start()
 
 void Server::wake() const
 {
-    const char byte = 1;
-    if (::write(wake_[1], &byte, 1) < 0) {
-        // The pipe is full, so a wake-up is already waiting.
-    }
+    socket_.wake();
 }
 
 void Server::stop()
@@ -106,25 +60,18 @@ void Server::stop()
 
 void Server::run()
 {
-    char buffer[65536];
     for (;;) {
-        pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int ready = ::poll(entries, 2, sendDue());
-        if (ready < 0 && errno != EINTR)
+        const UdpSocket::Event event = socket_.wait(sendDue());
+        if (event == UdpSocket::Event::Woken)
             return;
-        if (ready > 0 && (entries[1].revents & POLLIN))
-            return;
-        if (ready <= 0 || !(entries[0].revents & POLLIN))
+        if (event != UdpSocket::Event::Datagram)
             continue;
-        sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        const ssize_t size = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
-        if (size >= 0)
-            serve(std::string(buffer, size_t(size)), from);
+        while (const auto datagram = socket_.receive())
+            serve(datagram->first, datagram->second);
     }
 }
 
-void Server::serve(const std::string &request, const sockaddr_in &from)
+void Server::serve(const std::string &request, const Peer &from)
 {
     ++requests_;
     std::optional<std::string> reply;
@@ -145,7 +92,7 @@ void Server::serve(const std::string &request, const sockaddr_in &from)
     pending_.push_back({Clock::now() + std::chrono::milliseconds(faults.delayMs), std::move(*reply), from});
 }
 
-void Server::sendStray(const Faults &faults, const std::string &reply, const sockaddr_in &to)
+void Server::sendStray(const Faults &faults, const std::string &reply, const Peer &to)
 {
     // The right echo and a right checksum, but other values.
     std::string bogus = reply.substr(0, 13) + "5AEEEEEEEE";
@@ -155,20 +102,16 @@ void Server::sendStray(const Faults &faults, const std::string &reply, const soc
     char checksum[3];
     std::snprintf(checksum, sizeof checksum, "%02X", unsigned(uint8_t(-sum)));
     bogus += checksum;
-    int fd = -1;
+    std::optional<UdpSocket> stray;
     try {
-        fd = boundSocket(endpoint(faults.strayFrom, 0));
+        stray.emplace(faults.strayFrom, 0);
     } catch (const std::runtime_error &) {
         return; // no such local address: nothing stray goes out
     }
-    const auto send = [&](const std::string &bytes) {
-        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    };
-    send(bogus);
+    stray->send(bogus, to);
     const std::string junk(size_t(faults.floodSize), 'J');
     for (int i = 0; i < faults.floodCount; ++i)
-        send(junk);
-    ::close(fd);
+        stray->send(junk, to);
 }
 
 int Server::sendDue()
@@ -177,8 +120,7 @@ int Server::sendDue()
     int next = -1;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->due <= now) {
-            ::sendto(fd_, it->reply.data(), it->reply.size(), 0, reinterpret_cast<const sockaddr *>(&it->to),
-                     sizeof it->to);
+            socket_.send(it->reply, it->to);
             ++replies_;
             it = pending_.erase(it);
             continue;

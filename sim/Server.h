@@ -4,8 +4,7 @@
 #pragma once
 
 #include "Module.h"
-
-#include <netinet/in.h>
+#include "UdpSocket.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +25,7 @@ public:
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return socket_.port(); }
     // Serves until stop() or wake().
     void run();
     void start(); // run() on a thread of its own
@@ -48,18 +47,16 @@ private:
     struct Pending {
         Clock::time_point due;
         std::string reply;
-        sockaddr_in to;
+        Peer to;
     };
 
-    void serve(const std::string &request, const sockaddr_in &from);
+    void serve(const std::string &request, const Peer &from);
     // A bogus reply, and the flood if asked, from the fault's other address.
-    void sendStray(const Faults &faults, const std::string &reply, const sockaddr_in &to);
+    void sendStray(const Faults &faults, const std::string &reply, const Peer &to);
     // Sends the replies whose time has come; ms until the next one, or -1.
     int sendDue();
 
-    int fd_ = -1;
-    int wake_[2] = {-1, -1}; // stop() writes here to end the wait at once
-    uint16_t port_ = 0;
+    UdpSocket socket_;
     bool verbose_ = false;
     mutable std::mutex mutex_;
     Module module_;

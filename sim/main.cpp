@@ -1,9 +1,8 @@
 // kx4860-sim: a software KX-4860 module on UDP, for trying the program and
 // the driver library without hardware.
 #include "Server.h"
+#include "Stop.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<const sim::Server *> running{nullptr};
-
-void onSignal(int)
-{
-    if (const sim::Server *server = running.load())
-        server->wake();
-}
 
 const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [registers] [faults]\n"
                       "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
@@ -149,21 +140,10 @@ int main(int argc, char **argv)
             server.setAddress(uint8_t(address));
         for (const auto &[index, value] : registers)
             server.setRegister(index, uint8_t(value));
-        running = &server;
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-        // A parent may hand them down blocked.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+        sim::stopOnSignals(server);
         std::printf("kx4860-sim listening on %s:%u\n", bind.c_str(), unsigned(server.port()));
         std::fflush(stdout);
         server.run();
-        running = nullptr;
     } catch (const std::runtime_error &error) {
         std::fprintf(stderr, "kx4860-sim: %s\n", error.what());
         return 1;
