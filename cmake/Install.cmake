@@ -76,6 +76,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/qlan/QLAN.h ${CMAKE_SOURCE_DIR}/include/kx4860
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kx4860 COMPONENT tools)
 configure_file(${packaging}/qlan.pc.in ${made}/qlan.pc @ONLY)
 install(FILES ${made}/qlan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT tools)
+# The Wireshark dissector, in the folder Wireshark loads Lua plugins from.
+install(FILES ${packaging}/wireshark/kx4860.lua DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins COMPONENT tools)
 
 install(FILES ${packaging}/kx4860.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 

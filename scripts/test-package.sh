@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "test-package.sh installs and removes a package and a user: run it as root" >&2
   exit 1
 fi
-scripts/deps.sh lintian desktop-file-utils xvfb xdotool gcc pkg-config man-db file
+scripts/deps.sh lintian desktop-file-utils xvfb xdotool gcc pkg-config man-db file tshark
 packages=(kx4860 w-kx4860)
 for package in "${packages[@]}"; do
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
@@ -148,9 +148,11 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 driverdir=/usr/lib/$multiarch/kx4860/drivers
 for path in /usr/bin/kx4860 /usr/bin/kx4860-sim "$driverdir/QLAN.so" /usr/include/kx4860/QLAN.h \
   /usr/include/kx4860/DriverAbi.h "/usr/lib/$multiarch/pkgconfig/qlan.pc" /usr/share/doc/kx4860/copyright \
-  /usr/share/doc/kx4860/changelog.gz; do
+  /usr/share/doc/kx4860/changelog.gz "/usr/lib/$multiarch/wireshark/plugins/kx4860.lua"; do
   check "kx4860 installed: $path" test -f "$path"
 done
+# Wireshark finds the dissector where the package put it, without being told.
+check "tshark lists the installed dissector" bash -c 'tshark -G plugins 2>/dev/null | grep -q "kx4860.lua"' 
 for path in /usr/bin/W_KX4860 "$driverdir/QLAN_qt.so" /usr/share/applications/kx4860.desktop; do
   check "kx4860 alone does not install $path" test ! -e "$path"
 done
