@@ -7,6 +7,7 @@
 #include "Framing.h"
 #include "QLAN.h"
 #include "Server.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ public:
     QlanClient()
     {
         intptr_t init[KX_INIT_BLOCK_SIZE] = {reinterpret_cast<intptr_t>(host_.c_str()), module->port(), 1000};
-        ok_ = QLAN_Init(&handle_, init) == 0;
+        ok_ = QLAN_Init(&handle_, init) == kx4860::kOk;
         std::copy(kRequest.begin(), kRequest.end(), request_);
     }
     ~QlanClient() { QLAN_Done(&handle_); }
@@ -53,7 +54,7 @@ public:
     bool roundTrip()
     {
         int32_t status = 0, result = -1;
-        return ok_ && QLAN_Send(handle_, request_, response_, &status, &result) == 0 && result == 0;
+        return ok_ && QLAN_Send(handle_, request_, response_, &status, &result) == kx4860::kOk && result == kx4860::kOk;
     }
 
 private:

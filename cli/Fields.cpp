@@ -75,7 +75,7 @@ Range rangeOf(Field field, bool fromBackup = false)
     case Field::Address:
         return {0, 255};
     case Field::UdpPort:
-        return {fromBackup ? 0 : 1, 65535};
+        return {fromBackup ? 0 : 1, kMaxUdpPort};
     case Field::UdpTimeout:
         return {1, 255};
     default:

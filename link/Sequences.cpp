@@ -10,6 +10,8 @@ namespace {
 
 namespace cmd = kx4860::cmd;
 namespace reg = kx4860::reg;
+using kx4860::kOk;
+using kx4860::kReadBackDiffers;
 
 constexpr uint32_t kRepetitions = 2;
 constexpr int kNetworkSteps = int(kNetworkRegisters.size());
@@ -33,7 +35,7 @@ RegisterRead registerTransaction(const Connection &c, uint8_t command, uint8_t r
     RegisterRead read;
     ModuleArray response{};
     ModuleTransaction(c.type, c.handle, c.address, command, 0, data, read.status, response);
-    if (read.status == 0)
+    if (read.status == kOk)
         read.value = data[kx4860::kRegisterValueByte];
     return read;
 }
@@ -52,8 +54,8 @@ SequenceResult failure(const Connection &c, SequenceResult::Failed failed, int32
     return result;
 }
 
-// A failed write, as the failure it is: a transaction's status 9 (a
-// checksum error) is not a differing read-back.
+// A failed write, as the failure it is: a transaction's kChecksumError is
+// not a differing read-back, though the code is the same.
 SequenceResult writeFailure(const Connection &c, const RegisterWrite &write, uint8_t registerIndex,
                             std::vector<uint8_t> written)
 {
@@ -81,7 +83,7 @@ RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerInd
 {
     RegisterWrite outcome;
     const RegisterRead write = registerTransaction(connection, cmd::kWriteRegister, registerIndex, value);
-    if (write.status != 0) {
+    if (write.status != kOk) {
         outcome.failed = SequenceResult::Failed::Transaction;
         outcome.code = write.status;
         return outcome;
@@ -89,7 +91,7 @@ RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerInd
     if (readBack.pauseBefore)
         call(hooks.pause);
     const RegisterRead read = ReadRegister(connection, registerIndex, readBack.carriesValue ? value : 0);
-    if (read.status != 0) {
+    if (read.status != kOk) {
         outcome.failed = SequenceResult::Failed::Transaction;
         outcome.code = read.status;
         return outcome;
@@ -123,7 +125,7 @@ Identification Identify(const Connection &connection)
         ModuleArray response{};
         ModuleTransaction(connection.type, connection.handle, connection.address, cmd::kIdentify, subIndex, bytes,
                           status, response);
-        if (status != 0) {
+        if (status != kOk) {
             result.status = status;
             result.subIndex = subIndex;
             return result;
@@ -147,13 +149,13 @@ ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
     };
     const int32_t init = DriverInit(request.type, handle, request.init);
     result.handle = handle;
-    if (init != 0) {
+    if (init != kOk) {
         fail(SequenceResult::Failed::Init, init);
         return result;
     }
 
     const int32_t config = ConfigureLine(request.type, handle, request.baudIndex);
-    if (config != 0) {
+    if (config != kOk) {
         fail(SequenceResult::Failed::SetConfig, config);
         DriverDone(request.type, handle);
         result.handle = handle;
@@ -188,13 +190,13 @@ SequenceResult ReadAddressAndBaud(const Connection &connection, const Hooks &hoo
 {
     report(hooks, 0);
     const RegisterRead address = ReadRegister(connection, reg::kAddress);
-    if (address.status != 0)
+    if (address.status != kOk)
         return failure(connection, SequenceResult::Failed::Transaction, address.status, reg::kAddress);
     into.address = address.value;
     report(hooks, 50);
     call(hooks.pause);
     const RegisterRead baud = ReadRegister(connection, reg::kBaudIndex);
-    if (baud.status != 0)
+    if (baud.status != kOk)
         return failure(connection, SequenceResult::Failed::Transaction, baud.status, reg::kBaudIndex);
     into.baudIndex = baud.value;
     report(hooks, 100);
@@ -261,7 +263,7 @@ SequenceResult ReadNetwork(const Connection &connection, const Hooks &hooks, TKo
     for (int step = 1; step <= kNetworkSteps; ++step) {
         const uint8_t r = kNetworkRegisters[size_t(step - 1)];
         const RegisterRead read = ReadRegister(connection, r);
-        if (read.status != 0)
+        if (read.status != kOk)
             return failure(connection, SequenceResult::Failed::Transaction, read.status, r);
         TakeNetworkRegister(into, r, read.value);
         report(hooks, networkPercent(step));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Dekl.h"
+#include "kx4860/ResultCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -29,15 +30,11 @@ struct Hooks {
     std::function<void(int percent)> progress;
 };
 
-// The code a sequence ends with when a register reads back another value
-// than was written.
-inline constexpr int32_t kReadBackDiffers = 9;
-
 struct SequenceResult {
     enum class Failed { Nothing, Init, SetConfig, Transaction, ReadBack };
     Failed failed = Failed::Nothing;
     // The result code: the library's, the binding's, a transaction's
-    // status, or kReadBackDiffers.
+    // status, or kx4860::kReadBackDiffers.
     int32_t code = 0;
     // Its message (UTF-8): the driver's or the binding's text of the code,
     // taken while the library was still bound, or "Chyba zápisu dat.".
@@ -56,7 +53,7 @@ std::string ErrorText(uint8_t type, int32_t code);
 // --- One register ---
 
 struct RegisterRead {
-    uint8_t status = 0; // 0, or the transaction's result code
+    uint8_t status = 0; // kOk, or the transaction's result code
     uint8_t value = 0;
 };
 
@@ -78,7 +75,7 @@ inline constexpr ReadBack kAddressReadBack{false, true};
 struct RegisterWrite {
     // Nothing, Transaction (the write's or the read-back's) or ReadBack.
     SequenceResult::Failed failed = SequenceResult::Failed::Nothing;
-    // 0, the failed transaction's status, or kReadBackDiffers.
+    // kOk, the failed transaction's status, or kx4860::kReadBackDiffers.
     int32_t code = 0;
     uint8_t readBack = 0; // the value read back, when it was read
 
@@ -86,7 +83,8 @@ struct RegisterWrite {
 };
 
 // Writes V into register R (command 103, data 0, R, R, V, V) and reads it
-// back. A transaction's status 9 is not taken for a differing read-back.
+// back. A transaction's kChecksumError is not taken for a differing
+// read-back.
 RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
                                const Hooks &hooks);
 
@@ -117,12 +115,12 @@ std::string IdentificationText(const ConnectResult &result);
 int32_t ConfigureLine(uint8_t type, KxHandle handle, uint8_t baudIndex);
 
 struct Identification {
-    uint8_t status = 0;   // 0, or the failed request's result code
+    uint8_t status = 0;   // kOk, or the failed request's result code
     int subIndex = -1;    // of the failed request
     std::string typeName; // 8 characters, Windows-1250, as the module sent them
     std::string version;  // 4 characters
 
-    bool ok() const { return status == 0; }
+    bool ok() const { return status == kx4860::kOk; }
 };
 
 // The three identification requests (command 200, sub-index 0 to 2) on an

@@ -1,6 +1,7 @@
 // kx4860-sim: a software KX-4860 module on UDP, for trying the program and
 // the driver library without hardware.
 #include "Server.h"
+#include "kx4860/Commands.h"
 
 #include <atomic>
 #include <csignal>
@@ -74,7 +75,7 @@ std::pair<int, int> assignment(const char *text)
 int main(int argc, char **argv)
 {
     std::string bind = "127.0.0.1";
-    uint16_t port = 5000;
+    uint16_t port = kx4860::initial::kUdpPort;
     bool verbose = false;
     int address = -1;
     std::vector<std::pair<int, int>> registers;

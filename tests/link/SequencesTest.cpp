@@ -16,6 +16,7 @@
 namespace {
 
 using namespace kx;
+using namespace kx4860;
 
 constexpr uint8_t kUsb = kUsbConverter;
 
@@ -138,7 +139,7 @@ TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
 
 TEST_F(Sequences, RestartIsOneRequest)
 {
-    EXPECT_EQ(RestartModule(connection), 0);
+    EXPECT_EQ(RestartModule(connection), kOk);
     EXPECT_EQ(requests(), (Requests{{1, 101, 251, 0, 0, 0, 0, 0}}));
 }
 
@@ -154,13 +155,13 @@ TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
     EXPECT_TRUE(events.empty());
 
     const Identification absent = Identify({kUsb, connection.handle, 1});
-    EXPECT_EQ(absent.status, 12);
+    EXPECT_EQ(absent.status, kNoConnection);
     EXPECT_EQ(absent.subIndex, 0);
     EXPECT_EQ(state->sendCalls, 4) << "stops at the first silence";
 }
 
-// A transaction that fails with 9 (a checksum error) is not a read-back
-// that differs, though both codes are 9.
+// A transaction that fails with a checksum error is not a read-back that
+// differs, though both have the same code.
 TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
 {
     module->faults.ignoreWritesTo = 48;
@@ -170,10 +171,10 @@ TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
     EXPECT_EQ(differs.readBack, 10) << "the module kept its value";
 
     state->scripted = 1;
-    state->replyResult = 9;
+    state->replyResult = kChecksumError;
     const RegisterWrite checksum = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_EQ(checksum.failed, SequenceResult::Failed::Transaction);
-    EXPECT_EQ(checksum.code, 9);
+    EXPECT_EQ(checksum.code, kChecksumError);
 
     state->scripted = 0;
     const RegisterWrite written = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
@@ -239,44 +240,83 @@ TEST_P(SequenceFailure, StopsAndNamesTheRegister)
     EXPECT_EQ(size_t(state->sendCalls), c.transactions);
 }
 
-const char *const kNoReply = "Chyba spojení s modulem KX-4860";
+const char *const kNoConnectionText = "Chyba spojení s modulem KX-4860";
 const char *const kMismatch = "Chyba zápisu dat.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SequenceFailure,
-    ::testing::Values(
-        FailureCase{
-            "readNetworkAt33", 33, -1, readNetwork, SequenceResult::Failed::Transaction, 12, 33, {}, 14, kNoReply},
-        FailureCase{
-            "writeNetworkReadBackAt1", -1, 1, writeNetwork, SequenceResult::Failed::ReadBack, 9, 1, {0}, 4, kMismatch},
-        FailureCase{"writeNetworkSilentAt48",
-                    48,
-                    -1,
-                    writeNetwork,
-                    SequenceResult::Failed::Transaction,
-                    12,
-                    48,
-                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33},
-                    29,
-                    kNoReply},
-        FailureCase{"readBaudFails", 62, -1, readAddress, SequenceResult::Failed::Transaction, 12, 62, {}, 2, kNoReply},
-        FailureCase{
-            "writeAddressReadBack", -1, 63, writeAddress, SequenceResult::Failed::ReadBack, 9, 63, {}, 2, kMismatch},
-        FailureCase{
-            "writeBaudReadBack", -1, 62, writeAddress, SequenceResult::Failed::ReadBack, 9, 62, {63}, 4, kMismatch}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
+                         ::testing::Values(FailureCase{"readNetworkAt33",
+                                                       33,
+                                                       -1,
+                                                       readNetwork,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       33,
+                                                       {},
+                                                       14,
+                                                       kNoConnectionText},
+                                           FailureCase{"writeNetworkReadBackAt1",
+                                                       -1,
+                                                       1,
+                                                       writeNetwork,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       1,
+                                                       {0},
+                                                       4,
+                                                       kMismatch},
+                                           FailureCase{"writeNetworkSilentAt48",
+                                                       48,
+                                                       -1,
+                                                       writeNetwork,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       48,
+                                                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33},
+                                                       29,
+                                                       kNoConnectionText},
+                                           FailureCase{"readBaudFails",
+                                                       62,
+                                                       -1,
+                                                       readAddress,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       62,
+                                                       {},
+                                                       2,
+                                                       kNoConnectionText},
+                                           FailureCase{"writeAddressReadBack",
+                                                       -1,
+                                                       63,
+                                                       writeAddress,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       63,
+                                                       {},
+                                                       2,
+                                                       kMismatch},
+                                           FailureCase{"writeBaudReadBack",
+                                                       -1,
+                                                       62,
+                                                       writeAddress,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       62,
+                                                       {63},
+                                                       4,
+                                                       kMismatch}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-// A checksum error (the library's code 9) in the middle of a write is that
-// error, not a register that read back another value.
+// A checksum error in the middle of a write is that error, not a register
+// that read back another value.
 TEST_F(Sequences, ChecksumErrorOfAWriteIsNoDifferingReadBack)
 {
     state->scripted = 1;
-    state->replyResult = 9;
+    state->replyResult = kChecksumError;
     for (auto write : {+[](const Connection &c, const Hooks &h) { return writeNetwork(c, h); },
                        +[](const Connection &c, const Hooks &h) { return writeAddress(c, h); }}) {
         const SequenceResult result = write(connection, hooks);
         EXPECT_EQ(result.failed, SequenceResult::Failed::Transaction);
-        EXPECT_EQ(result.code, 9);
+        EXPECT_EQ(result.code, kChecksumError);
         EXPECT_EQ(result.text, "Chyba kontrolního součtu odpovědi");
     }
 }
@@ -313,26 +353,26 @@ TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
     // No module at that address: the driver's text, taken before it closed.
     ConnectResult silent = ConnectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
     EXPECT_EQ(silent.failed, SequenceResult::Failed::Transaction);
-    EXPECT_EQ(silent.code, 12);
+    EXPECT_EQ(silent.code, kNoConnection);
     EXPECT_EQ(silent.subIndex, 0);
-    EXPECT_EQ(silent.text, kNoReply);
+    EXPECT_EQ(silent.text, kNoConnectionText);
     EXPECT_EQ(silent.handle, 0u) << "what _Done left";
     EXPECT_FALSE(isLoaded("QUSB4860"));
 
     // A library that is not there.
     ConnectResult missing = ConnectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
     EXPECT_EQ(missing.failed, SequenceResult::Failed::Init);
-    EXPECT_EQ(missing.code, 104);
+    EXPECT_EQ(missing.code, kLibraryNotLoaded + kLanConverter);
     EXPECT_EQ(missing.text, "chyba inicializace knihovny QKX4860.DLL");
 
     // A rate the library refuses: an index outside the table is 9600 Bd,
     // so refuse through the stand-in's own switch.
     {
         HeldFake held("QUSB4860");
-        held.state()->setConfigResult = 1;
+        held.state()->setConfigResult = kWrongBaudRate;
         ConnectResult refused = ConnectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
         EXPECT_EQ(refused.failed, SequenceResult::Failed::SetConfig);
-        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.code, kWrongBaudRate);
         EXPECT_EQ(refused.text, "Chybná komunikační rychlost");
         EXPECT_EQ(held.state()->doneCalls, 1);
         EXPECT_EQ(held.state()->sendCalls, 0);

@@ -7,6 +7,7 @@
 #include "Qxxx860.h"
 #include "Sequences.h"
 #include "Server.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(QlanConcurrency, OneInstancePerThreadEachGetsItsOwnModule)
                 const kx::Identification id = kx::Identify(c);
                 const kx::RegisterRead read = kx::ReadRegister(c, 48);
                 const kx::RegisterWrite written = kx::WriteAndReadBack(c, 0, uint8_t(round), kx::kNetworkReadBack, {});
-                if (id.ok() && id.typeName == "KX-4860 " && read.status == 0 && read.value == module.value &&
+                if (id.ok() && id.typeName == "KX-4860 " && read.status == kx4860::kOk && read.value == module.value &&
                     written.ok())
                     ++sound;
                 else
@@ -110,7 +111,7 @@ TEST_F(QlanConcurrency, InstancesOpenAndCloseWhileOthersExchange)
             int rounds = 0;
             while (!done || rounds < 20) {
                 const kx::RegisterRead read = kx::ReadRegister({kLan, handle, module.address}, 48);
-                if (read.status != 0 || read.value != module.value)
+                if (read.status != kx4860::kOk || read.value != module.value)
                     ++failures;
                 ++rounds;
             }
@@ -147,7 +148,7 @@ TEST_F(QlanConcurrency, ErrorTextsFromManyThreads)
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&] {
             for (int k = 0; k < 50; ++k)
-                right += kx::ErrorText(kLan, 12) == "Chyba spojení s modulem KX-4860";
+                right += kx::ErrorText(kLan, kx4860::kNoConnection) == "Chyba spojení s modulem KX-4860";
         });
     }
     for (std::thread &thread : threads)
