@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"wrongChecksum", kRead63, "[VERUD]0166000000000500EF", kChecksumError, 0, {}},
         ReplyCase{"otherSubIndex", kRead63, replyFor(bytesOf({1, 102, 1}), "0000000500"), kWrongReply, 0, {}},
         ReplyCase{"otherAddress", kRead63, replyFor(bytesOf({2, 102, 0}), "0000000500"), kWrongReply, 0, {}},
-        ReplyCase{"exactly25", kRead63, "[VERUD]0166000000000500EE", kOk, 0, {0, 0, 5, 0}},
+        // Not a byte more than the check reads, and none of them 0 but the sub-index.
+        ReplyCase{"exactly25", kRead63, "[VERUD]016600013F3F0102BD", kOk, 1, {0x3F, 0x3F, 1, 2}},
         ReplyCase{"only24", kRead63, "[VERUD]0166000000000500E", kChecksumError, 0, {}},
         ReplyCase{"only13", kRead63, "[VERUD]016600", kChecksumError, 0, {}},
         ReplyCase{"only12", kRead63, "[VERUD]01660", kWrongReply, 0, {}},
