@@ -65,7 +65,7 @@ private:
     int32_t response_[KX_ARRAY_SIZE] = {};
 };
 
-void RoundTrips(benchmark::State &state)
+void roundTrips(benchmark::State &state)
 {
     BareClient bare(module->port(), kRequest);
     QlanClient qlan;
@@ -91,7 +91,7 @@ void RoundTrips(benchmark::State &state)
     state.counters["ratio"] = bareMedian > 0 ? qlanMedian / bareMedian : 0;
 }
 
-BENCHMARK(RoundTrips)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(roundTrips)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

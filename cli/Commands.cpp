@@ -31,7 +31,7 @@ using kx4860::kOk;
 
 std::string codeText(uint8_t type, int32_t code)
 {
-    return printable(kx::ErrorText(type, code)) + " (code " + std::to_string(code) + ")";
+    return printable(kx::errorText(type, code)) + " (code " + std::to_string(code) + ")";
 }
 
 Json errorJson(std::string_view step, uint8_t type, int32_t code)
@@ -39,7 +39,7 @@ Json errorJson(std::string_view step, uint8_t type, int32_t code)
     Json error = Json::object();
     error["step"] = step;
     error["code"] = code;
-    error["text"] = kx::ErrorText(type, code);
+    error["text"] = kx::errorText(type, code);
     return error;
 }
 
@@ -126,7 +126,7 @@ std::optional<ReadFailure> readRegisters(const Session &session, const kx::Conne
         if (interrupt::requested())
             return ReadFailure{r, kOk};
         session.pause();
-        const kx::RegisterRead read = kx::ReadRegister(c, r);
+        const kx::RegisterRead read = kx::readRegister(c, r);
         tally.add(1);
         if (read.status != kOk)
             return ReadFailure{r, read.status};
@@ -175,7 +175,7 @@ std::optional<WriteFailure> writeRegisters(const Session &session, const kx::Con
         session.pause();
         const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
         const kx::RegisterWrite outcome =
-            kx::WriteAndReadBack(c, r, registerByte(values, r),
+            kx::writeAndReadBack(c, r, registerByte(values, r),
                                  addressOrBaud ? kx::kAddressReadBack : kx::kNetworkReadBack, session.hooks());
         tally.add(2);
         if (!outcome.ok())
@@ -275,7 +275,7 @@ void adviseWritingAgain(Report &report, const Session &session, const kx::Connec
         int32_t code = kOk;
         for (const uint8_t r : fieldRegisters(field)) {
             session.pause();
-            const kx::RegisterRead read = kx::ReadRegister(c, r);
+            const kx::RegisterRead read = kx::readRegister(c, r);
             if ((code = read.status) != kOk)
                 break;
             setRegisterByte(now, r, read.value);
@@ -452,7 +452,7 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
 void runRestart(Report &report, const Session &session, const kx::Connection &c)
 {
     session.pause();
-    const uint8_t status = kx::RestartModule(c);
+    const uint8_t status = kx::restartModule(c);
     report.lines.push_back("restart sent to the module at " + endpointPlace(session.endpoint()));
     report.json["restart"] = true;
     // A module that restarts may not answer first.
@@ -565,7 +565,7 @@ Probe probe(const Session &session, uint8_t address)
         result.error = session.failedStep() + ": " + codeText(session.endpoint().type, session.code());
         return result;
     }
-    result.id = kx::Identify(session.connection(address));
+    result.id = kx::identify(session.connection(address));
     if (result.id.ok())
         result.kind = Probe::Kind::Found;
     else if (!isSilence(result.id.status)) {
@@ -780,13 +780,13 @@ Session::Session(const Endpoint &endpoint, int pauseMs)
     , pauseMs_(pauseMs)
 {
     const kx::InitBlock block = initBlockFor(endpoint_, hostText_);
-    code_ = kx::DriverOpenInstance(endpoint_.type, handle_, block);
+    code_ = kx::driverOpenInstance(endpoint_.type, handle_, block);
     if (code_ != kOk) {
         failedStep_ = "opening the connection to " + endpointPlace(endpoint_);
         return;
     }
     open_ = true;
-    code_ = kx::ConfigureLine(endpoint_.type, handle_, endpoint_.baudIndex);
+    code_ = kx::configureLine(endpoint_.type, handle_, endpoint_.baudIndex);
     if (code_ != kOk)
         failedStep_ = "setting up the line at " + std::to_string(kx::BaudFromIndex(endpoint_.baudIndex)) + " Bd";
 }
@@ -794,7 +794,7 @@ Session::Session(const Endpoint &endpoint, int pauseMs)
 Session::~Session()
 {
     if (open_)
-        kx::DriverCloseInstance(endpoint_.type, handle_);
+        kx::driverCloseInstance(endpoint_.type, handle_);
 }
 
 void Session::pause() const
@@ -839,7 +839,7 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     }
     const kx::Connection c = session.connection(endpoint.address);
     Tally tally(transactionsOf(plan, fields), progress);
-    const kx::Identification id = kx::Identify(c);
+    const kx::Identification id = kx::identify(c);
     tally.add(3);
     if (!id.ok()) {
         // With --targets the module's label stands in front of every message.
@@ -884,7 +884,7 @@ namespace {
 // the file and each folder searched, the loader's reason, what it lacks.
 void failBinding(Report &report, uint8_t type, int32_t code)
 {
-    const kx::BindDetail &detail = kx::DriverBindDetail();
+    const kx::BindDetail &detail = kx::driverBindDetail();
     const kx::DriverLibrary::Attempt &attempt = detail.attempt;
     Json error = errorJson("library", type, code);
     Json library = Json::object();
@@ -926,7 +926,7 @@ void failBinding(Report &report, uint8_t type, int32_t code)
 
 int run(const Plan &plan, Console &console)
 {
-    const int32_t bound = kx::DriverBind(plan.connection.type);
+    const int32_t bound = kx::driverBind(plan.connection.type);
     if (bound != kOk) {
         Report report;
         failBinding(report, plan.connection.type, bound);

@@ -72,7 +72,7 @@ int32_t callInit(const Binding &b, KxHandle &handle, const InitBlock &init)
 
 } // namespace
 
-int32_t DriverBind(uint8_t type)
+int32_t driverBind(uint8_t type)
 {
     Binding &b = binding();
     b.clearEntryPoints();
@@ -113,14 +113,14 @@ int32_t DriverBind(uint8_t type)
     return kOk;
 }
 
-const BindDetail &DriverBindDetail()
+const BindDetail &driverBindDetail()
 {
     return binding().detail;
 }
 
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
 {
-    if (const int32_t bound = DriverBind(type); bound != kOk)
+    if (const int32_t bound = driverBind(type); bound != kOk)
         return bound;
     Binding &b = binding();
     const int32_t result = callInit(b, handle, init);
@@ -166,7 +166,7 @@ int32_t DriverDone(uint8_t type, KxHandle &handle)
     return result;
 }
 
-int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init)
+int32_t driverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init)
 {
     Binding &b = binding();
     if (!interfaceType(type) || !b.init || b.type != type)
@@ -179,7 +179,7 @@ int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init
     return result;
 }
 
-int32_t DriverCloseInstance(uint8_t type, KxHandle &handle)
+int32_t driverCloseInstance(uint8_t type, KxHandle &handle)
 {
     Binding &b = binding();
     if (!interfaceType(type) || !b.done || b.type != type)

@@ -31,25 +31,25 @@ int32_t DriverDone(uint8_t type, KxHandle &handle);
 
 // Empties the binding and binds the library of the type without calling
 // its _Init: kOk, or a code of the binding's own, as DriverInit.
-int32_t DriverBind(uint8_t type);
+int32_t driverBind(uint8_t type);
 
-// How the last DriverBind or DriverInit went with the library file, for a
+// How the last driverBind or DriverInit went with the library file, for a
 // message that says more than the code: where it was looked for, the file
 // taken, the loader's reason, the entry points it lacks.
 struct BindDetail {
     DriverLibrary::Attempt attempt;
     std::vector<std::string> missing;
 };
-const BindDetail &DriverBindDetail();
+const BindDetail &driverBindDetail();
 
 // For a caller that talks to several modules at once: another instance of
-// the library that DriverBind or the last successful DriverInit bound for this type, by
+// the library that driverBind or the last successful DriverInit bound for this type, by
 // its _Init with this block; kNotBound when no such library is bound. Each goes
-// with its own DriverCloseInstance (its _Done). The library stays mapped
+// with its own driverCloseInstance (its _Done). The library stays mapped
 // while any instance is open. Calls for distinct instances may come from
 // distinct threads; binding and unbinding may not run meanwhile.
-int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init);
-int32_t DriverCloseInstance(uint8_t type, KxHandle &handle);
+int32_t driverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init);
+int32_t driverCloseInstance(uint8_t type, KxHandle &handle);
 // Codes below kLibraryNotLoaded come from the bound library's _Error; the
 // binding's own codes and every other code get the program's texts from
 // element 1.

@@ -5,6 +5,7 @@
 // directory, and libpath/QKX4860.so.
 #include "../support/FakeProbe.h"
 #include "Qxxx860.h"
+#include "Sequences.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,15 +18,6 @@ using namespace kx4860;
 
 namespace fs = std::filesystem;
 
-std::string textOf(uint8_t type, int32_t code)
-{
-    TextCodes codes{};
-    DriverErrorText(type, uint32_t(code), codes);
-    std::string text;
-    CodesToText(codes, text);
-    return text;
-}
-
 TEST(BindingOdd, MissingLibraryGivesNotLoadedPlusType)
 {
     for (uint8_t type : {1, 4}) {
@@ -35,7 +27,7 @@ TEST(BindingOdd, MissingLibraryGivesNotLoadedPlusType)
         EXPECT_EQ(code, kLibraryNotLoaded + type);
         EXPECT_EQ(handle, 0u);
         const char *names[] = {"", "QPCI860.DLL", "", "QUSB4860.DLL", "QKX4860.DLL"};
-        EXPECT_EQ(textOf(type, code), std::string("chyba inicializace knihovny ") + names[type]);
+        EXPECT_EQ(errorText(type, code), std::string("chyba inicializace knihovny ") + names[type]);
         EXPECT_EQ(DriverSetConfig(type, 1, 9600, 13, 2), kNotBound);
     }
 }
@@ -45,7 +37,7 @@ TEST(BindingOdd, FileThatIsNoLibraryDoesNotLoad)
     ASSERT_TRUE(fs::exists(executableDir() / "QUSB4860.so"));
     KxHandle handle = 0;
     EXPECT_EQ(DriverInit(3, handle, InitBlock{}), kLibraryNotLoaded + kUsbConverter);
-    EXPECT_EQ(textOf(3, kLibraryNotLoaded + kUsbConverter), "chyba inicializace knihovny QUSB4860.DLL");
+    EXPECT_EQ(errorText(3, kLibraryNotLoaded + kUsbConverter), "chyba inicializace knihovny QUSB4860.DLL");
     ModuleArray request{}, response{};
     int32_t status = 0, result = 0;
     EXPECT_EQ(DriverSend(3, 1, request, response, status, result), kNotBound);
@@ -60,7 +52,7 @@ TEST(BindingOdd, IncompleteLibraryIsRefusedAndUnloaded)
     EXPECT_EQ(DriverInit(5, handle, block), kLibraryIncomplete + kPcLan);
     EXPECT_EQ(handle, 0u);
     EXPECT_FALSE(isLoaded("QLAN"));
-    EXPECT_EQ(textOf(5, kLibraryIncomplete + kPcLan), "chybná knihovna QLAN.DLL");
+    EXPECT_EQ(errorText(5, kLibraryIncomplete + kPcLan), "chybná knihovna QLAN.DLL");
     EXPECT_EQ(DriverDone(5, handle), kNotBound);
 }
 

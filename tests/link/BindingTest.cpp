@@ -366,25 +366,25 @@ using namespace kx4860;
 TEST(BindingInstances, BindOnceOpenMany)
 {
     KxHandle unbound = 0;
-    EXPECT_EQ(DriverOpenInstance(4, unbound, InitBlock{}), kNotBound) << "nothing bound";
-    ASSERT_EQ(DriverBind(4), kOk);
+    EXPECT_EQ(driverOpenInstance(4, unbound, InitBlock{}), kNotBound) << "nothing bound";
+    ASSERT_EQ(driverBind(4), kOk);
     EXPECT_EQ(fakeState("QKX4860")->initCalls, 0) << "binding calls no _Init";
     static const char hosts[2][10] = {"127.0.0.2", "127.0.0.3"};
     KxHandle handles[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         InitBlock block{};
         block[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(hosts[i]);
-        ASSERT_EQ(DriverOpenInstance(4, handles[i], block), kOk);
+        ASSERT_EQ(driverOpenInstance(4, handles[i], block), kOk);
         EXPECT_STREQ(fakeState("QKX4860")->initText, hosts[i]);
     }
-    EXPECT_EQ(DriverOpenInstance(5, handles[0], InitBlock{}), kNotBound) << "another type is not bound";
-    EXPECT_EQ(DriverCloseInstance(4, handles[0]), kOk);
+    EXPECT_EQ(driverOpenInstance(5, handles[0], InitBlock{}), kNotBound) << "another type is not bound";
+    EXPECT_EQ(driverCloseInstance(4, handles[0]), kOk);
     EXPECT_TRUE(isLoaded("QKX4860"));
     ModuleArray request{1, 200}, response{};
     int32_t status = 0, result = -1;
     EXPECT_EQ(DriverSend(4, handles[1], request, response, status, result), kOk);
     EXPECT_EQ(result, kOk);
-    EXPECT_EQ(DriverCloseInstance(4, handles[1]), kOk);
+    EXPECT_EQ(driverCloseInstance(4, handles[1]), kOk);
     EXPECT_EQ(fakeState("QKX4860")->doneCalls, 2);
     KxHandle none = 0;
     DriverInit(6, none, InitBlock{}); // unbinds

@@ -60,12 +60,12 @@ protected:
 
 using Requests = std::vector<std::vector<int32_t>>;
 
-TEST_F(Sequences, ReadAddressAndBaud)
+TEST_F(Sequences, readAddressAndBaud)
 {
     module->setRegister(63, 9);
     module->setRegister(62, 7);
     TKonfigurace into;
-    EXPECT_TRUE(ReadAddressAndBaud(connection, hooks, into).ok());
+    EXPECT_TRUE(readAddressAndBaud(connection, hooks, into).ok());
     EXPECT_EQ(into.address, 9);
     EXPECT_EQ(into.baudIndex, 7);
     EXPECT_EQ(requests(), (Requests{{1, 102, 0, 0, 63, 63, 0, 0}, {1, 102, 0, 0, 62, 62, 0, 0}}));
@@ -77,7 +77,7 @@ TEST_F(Sequences, WriteAddressAndBaudReadsBackWithZeros)
     TKonfigurace values;
     values.address = 12;
     values.baudIndex = 8;
-    EXPECT_TRUE(WriteAddressAndBaud(connection, hooks, values).ok());
+    EXPECT_TRUE(writeAddressAndBaud(connection, hooks, values).ok());
     EXPECT_EQ(requests(), (Requests{{1, 103, 0, 0, 63, 63, 12, 12},
                                     {1, 102, 0, 0, 63, 63, 0, 0},
                                     {1, 103, 0, 0, 62, 62, 8, 8},
@@ -93,7 +93,7 @@ TEST_F(Sequences, ReadNetworkInItsOrder)
     module->setRegister(33, 0x13);
     module->setRegister(48, 30);
     TKonfigurace into;
-    EXPECT_TRUE(ReadNetwork(connection, hooks, into).ok());
+    EXPECT_TRUE(readNetwork(connection, hooks, into).ok());
     Requests expected;
     std::vector<std::string> expectedEvents = {"0%@0"};
     int step = 0;
@@ -117,13 +117,13 @@ TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
     values.ip = {10, 1, 2, 3};
     values.udpPort = 0x1234;
     values.udpTimeout = 77;
-    EXPECT_TRUE(WriteNetwork(connection, hooks, values).ok());
+    EXPECT_TRUE(writeNetwork(connection, hooks, values).ok());
     Requests expected;
     std::vector<std::string> expectedEvents = {"0%@0"};
     int step = 0;
     for (int32_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {
         ++step;
-        const int32_t v = NetworkRegisterValue(values, uint8_t(r));
+        const int32_t v = networkRegisterValue(values, uint8_t(r));
         expected.push_back({1, 103, 0, 0, r, r, v, v});
         expected.push_back({1, 102, 0, 0, r, r, v, v});
         if (step <= 12 || step == 14)
@@ -139,14 +139,14 @@ TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
 
 TEST_F(Sequences, RestartIsOneRequest)
 {
-    EXPECT_EQ(RestartModule(connection), kOk);
+    EXPECT_EQ(restartModule(connection), kOk);
     EXPECT_EQ(requests(), (Requests{{1, 101, 251, 0, 0, 0, 0, 0}}));
 }
 
 TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
 {
     module->setAddress(9);
-    const Identification id = Identify({kUsb, connection.handle, 9});
+    const Identification id = identify({kUsb, connection.handle, 9});
     EXPECT_TRUE(id.ok());
     EXPECT_EQ(id.typeName, "KX-4860 ");
     EXPECT_EQ(id.version, "2.01");
@@ -154,7 +154,7 @@ TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
               (Requests{{9, 200, 0, 0, 0, 0, 0, 0}, {9, 200, 1, 0, 0, 0, 0, 0}, {9, 200, 2, 0, 0, 0, 0, 0}}));
     EXPECT_TRUE(events.empty());
 
-    const Identification absent = Identify({kUsb, connection.handle, 1});
+    const Identification absent = identify({kUsb, connection.handle, 1});
     EXPECT_EQ(absent.status, kNoConnection);
     EXPECT_EQ(absent.subIndex, 0);
     EXPECT_EQ(state->sendCalls, 4) << "stops at the first silence";
@@ -165,19 +165,19 @@ TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
 TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
 {
     module->faults.ignoreWritesTo = 48;
-    const RegisterWrite differs = WriteAndReadBack(connection, 48, 77, kNetworkReadBack, hooks);
+    const RegisterWrite differs = writeAndReadBack(connection, 48, 77, kNetworkReadBack, hooks);
     EXPECT_EQ(differs.failed, SequenceResult::Failed::ReadBack);
     EXPECT_EQ(differs.code, kReadBackDiffers);
     EXPECT_EQ(differs.readBack, 10) << "the module kept its value";
 
     state->scripted = 1;
     state->replyResult = kChecksumError;
-    const RegisterWrite checksum = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    const RegisterWrite checksum = writeAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_EQ(checksum.failed, SequenceResult::Failed::Transaction);
     EXPECT_EQ(checksum.code, kChecksumError);
 
     state->scripted = 0;
-    const RegisterWrite written = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    const RegisterWrite written = writeAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_TRUE(written.ok());
     EXPECT_EQ(written.readBack, 10);
 }
@@ -196,31 +196,31 @@ struct FailureCase {
     const char *text;
 };
 
-SequenceResult readNetwork(const Connection &c, const Hooks &h)
+SequenceResult runReadNetwork(const Connection &c, const Hooks &h)
 {
     TKonfigurace into;
-    return ReadNetwork(c, h, into);
+    return readNetwork(c, h, into);
 }
 
-SequenceResult writeNetwork(const Connection &c, const Hooks &h)
+SequenceResult runWriteNetwork(const Connection &c, const Hooks &h)
 {
     TKonfigurace values;
     values.ip = {10, 0, 0, 1};
-    return WriteNetwork(c, h, values);
+    return writeNetwork(c, h, values);
 }
 
-SequenceResult readAddress(const Connection &c, const Hooks &h)
+SequenceResult runReadAddress(const Connection &c, const Hooks &h)
 {
     TKonfigurace into;
-    return ReadAddressAndBaud(c, h, into);
+    return readAddressAndBaud(c, h, into);
 }
 
-SequenceResult writeAddress(const Connection &c, const Hooks &h)
+SequenceResult runWriteAddress(const Connection &c, const Hooks &h)
 {
     TKonfigurace values;
     values.address = 5;
     values.baudIndex = 2;
-    return WriteAddressAndBaud(c, h, values);
+    return writeAddressAndBaud(c, h, values);
 }
 
 class SequenceFailure : public Sequences, public ::testing::WithParamInterface<FailureCase> {};
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                          ::testing::Values(FailureCase{"readNetworkAt33",
                                                        33,
                                                        -1,
-                                                       readNetwork,
+                                                       runReadNetwork,
                                                        SequenceResult::Failed::Transaction,
                                                        kNoConnection,
                                                        33,
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                                            FailureCase{"writeNetworkReadBackAt1",
                                                        -1,
                                                        1,
-                                                       writeNetwork,
+                                                       runWriteNetwork,
                                                        SequenceResult::Failed::ReadBack,
                                                        kReadBackDiffers,
                                                        1,
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                                            FailureCase{"writeNetworkSilentAt48",
                                                        48,
                                                        -1,
-                                                       writeNetwork,
+                                                       runWriteNetwork,
                                                        SequenceResult::Failed::Transaction,
                                                        kNoConnection,
                                                        48,
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                                            FailureCase{"readBaudFails",
                                                        62,
                                                        -1,
-                                                       readAddress,
+                                                       runReadAddress,
                                                        SequenceResult::Failed::Transaction,
                                                        kNoConnection,
                                                        62,
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                                            FailureCase{"writeAddressReadBack",
                                                        -1,
                                                        63,
-                                                       writeAddress,
+                                                       runWriteAddress,
                                                        SequenceResult::Failed::ReadBack,
                                                        kReadBackDiffers,
                                                        63,
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
                                            FailureCase{"writeBaudReadBack",
                                                        -1,
                                                        62,
-                                                       writeAddress,
+                                                       runWriteAddress,
                                                        SequenceResult::Failed::ReadBack,
                                                        kReadBackDiffers,
                                                        62,
@@ -312,8 +312,8 @@ TEST_F(Sequences, ChecksumErrorOfAWriteIsNoDifferingReadBack)
 {
     state->scripted = 1;
     state->replyResult = kChecksumError;
-    for (auto write : {+[](const Connection &c, const Hooks &h) { return writeNetwork(c, h); },
-                       +[](const Connection &c, const Hooks &h) { return writeAddress(c, h); }}) {
+    for (auto write : {+[](const Connection &c, const Hooks &h) { return runWriteNetwork(c, h); },
+                       +[](const Connection &c, const Hooks &h) { return runWriteAddress(c, h); }}) {
         const SequenceResult result = write(connection, hooks);
         EXPECT_EQ(result.failed, SequenceResult::Failed::Transaction);
         EXPECT_EQ(result.code, kChecksumError);
@@ -321,18 +321,18 @@ TEST_F(Sequences, ChecksumErrorOfAWriteIsNoDifferingReadBack)
     }
 }
 
-TEST_F(Sequences, ConnectAndIdentify)
+TEST_F(Sequences, connectAndIdentify)
 {
     KxHandle handle = connection.handle;
     DriverDone(kUsb, handle);
     connection.handle = 0;
 
-    ConnectResult result = ConnectAndIdentify({kUsb, 1, 6, InitBlock{}}, 0);
+    ConnectResult result = connectAndIdentify({kUsb, 1, 6, InitBlock{}}, 0);
     ASSERT_TRUE(result.ok()) << result.text;
     EXPECT_NE(result.handle, 0u);
     EXPECT_EQ(result.typeName, "KX-4860 ");
     EXPECT_EQ(result.version, "2.01");
-    EXPECT_EQ(IdentificationText(result), "KX-4860  v.2.01");
+    EXPECT_EQ(identificationText(result), "KX-4860  v.2.01");
     FakeState *fake = fakeState("QUSB4860");
     EXPECT_EQ(fake->baud, 38400u);
     EXPECT_EQ(fake->timeout, 5u);
@@ -351,7 +351,7 @@ TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
     connection.handle = 0;
 
     // No module at that address: the driver's text, taken before it closed.
-    ConnectResult silent = ConnectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
+    ConnectResult silent = connectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
     EXPECT_EQ(silent.failed, SequenceResult::Failed::Transaction);
     EXPECT_EQ(silent.code, kNoConnection);
     EXPECT_EQ(silent.subIndex, 0);
@@ -360,7 +360,7 @@ TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
     EXPECT_FALSE(isLoaded("QUSB4860"));
 
     // A library that is not there.
-    ConnectResult missing = ConnectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
+    ConnectResult missing = connectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
     EXPECT_EQ(missing.failed, SequenceResult::Failed::Init);
     EXPECT_EQ(missing.code, kLibraryNotLoaded + kLanConverter);
     EXPECT_EQ(missing.text, "chyba inicializace knihovny QKX4860.DLL");
@@ -370,7 +370,7 @@ TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
     {
         HeldFake held("QUSB4860");
         held.state()->setConfigResult = kWrongBaudRate;
-        ConnectResult refused = ConnectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
+        ConnectResult refused = connectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
         EXPECT_EQ(refused.failed, SequenceResult::Failed::SetConfig);
         EXPECT_EQ(refused.code, kWrongBaudRate);
         EXPECT_EQ(refused.text, "Chybná komunikační rychlost");
@@ -385,11 +385,11 @@ TEST_F(Sequences, CloseConnectionOfTheRecord)
     data.interfaceType = kUsb;
     data.driverHandle = connection.handle;
     data.connected = true;
-    CloseConnection(data);
+    closeConnection(data);
     EXPECT_FALSE(data.connected);
     EXPECT_EQ(data.driverHandle, 0u);
     EXPECT_FALSE(isLoaded("QUSB4860"));
-    CloseConnection(data); // nothing open: nothing happens
+    closeConnection(data); // nothing open: nothing happens
     connection.handle = 0;
 }
 
