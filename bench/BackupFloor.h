@@ -7,6 +7,8 @@
 #pragma once
 
 #include "Framing.h"
+#include "Instance.h"
+#include "UdpEndpoint.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -30,14 +32,14 @@ inline double backupFloor(uint16_t port)
     ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     const auto roundTrip = [&](const qlan::RequestBytes &bytes) {
         const std::string datagram = qlan::requestDatagram(bytes);
-        char reply[2048];
+        char reply[qlan::kMaxDatagram];
         ::send(fd, datagram.data(), datagram.size(), 0);
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, 1000) != 1 || ::recv(fd, reply, sizeof reply, 0) <= 0)
             throw std::runtime_error("no reply to a bare request");
     };
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(qlan::kInitPause);
     for (uint8_t sub = 0; sub < 3; ++sub)
         roundTrip({1, 200, sub, 0, 0, 0, 0, 0});
     for (const uint8_t r : {63, 62, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Framing.h"
+#include "UdpEndpoint.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -30,7 +31,7 @@ public:
 
     bool roundTrip() const
     {
-        char reply[2048];
+        char reply[qlan::kMaxDatagram];
         send(fd_, datagram_.data(), datagram_.size(), 0);
         pollfd entry{fd_, POLLIN, 0};
         return poll(&entry, 1, 1000) == 1 && recv(fd_, reply, sizeof reply, 0) > 0;

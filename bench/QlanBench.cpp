@@ -7,6 +7,7 @@
 #include "Framing.h"
 #include "QLAN.h"
 #include "Server.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ public:
     QlanClient()
     {
         intptr_t init[KX_INIT_BLOCK_SIZE] = {reinterpret_cast<intptr_t>(host_.c_str()), module->port(), 1000};
-        ok_ = QLAN_Init(&handle_, init) == 0;
+        ok_ = QLAN_Init(&handle_, init) == kx4860::kOk;
         std::copy(kRequest.begin(), kRequest.end(), request_);
     }
     ~QlanClient() { QLAN_Done(&handle_); }
@@ -53,7 +54,7 @@ public:
     bool roundTrip()
     {
         int32_t status = 0, result = -1;
-        return ok_ && QLAN_Send(handle_, request_, response_, &status, &result) == 0 && result == 0;
+        return ok_ && QLAN_Send(handle_, request_, response_, &status, &result) == kx4860::kOk && result == kx4860::kOk;
     }
 
 private:
@@ -64,7 +65,7 @@ private:
     int32_t response_[KX_ARRAY_SIZE] = {};
 };
 
-void RoundTrips(benchmark::State &state)
+void roundTrips(benchmark::State &state)
 {
     BareClient bare(module->port(), kRequest);
     QlanClient qlan;
@@ -90,7 +91,7 @@ void RoundTrips(benchmark::State &state)
     state.counters["ratio"] = bareMedian > 0 ? qlanMedian / bareMedian : 0;
 }
 
-BENCHMARK(RoundTrips)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(roundTrips)->MinTime(3.0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

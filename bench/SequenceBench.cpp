@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     data.initBlock[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(data.initHostText.c_str());
     data.initBlock[KX_INIT_PORT] = server.port();
     data.initBlock[KX_INIT_TIMEOUT] = 1000;
-    if (kx::DriverInit(kx::kPcLan, data.driverHandle, data.initBlock) != 0) {
+    if (kx::DriverInit(kx::kPcLan, data.driverHandle, data.initBlock) != kx4860::kOk) {
         std::fprintf(stderr, "sequence_bench: QLAN.so did not initialise beside the benchmark\n");
         return 1;
     }

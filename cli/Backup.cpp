@@ -1,17 +1,13 @@
 #include "Backup.h"
 
+#include "Clock.h"
 #include "Text.h"
 
 namespace cli {
 
 std::string utcTime(std::time_t when)
 {
-    std::tm parts{};
-#ifdef _WIN32
-    gmtime_s(&parts, &when);
-#else
-    gmtime_r(&when, &parts);
-#endif
+    const std::tm parts = utcParts(when);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

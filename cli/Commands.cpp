@@ -11,6 +11,7 @@
 #include "kx4860/BaudRates.h"
 #include "kx4860/Commands.h"
 #include "kx4860/Cp1250.h"
+#include "kx4860/ResultCodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,10 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 namespace reg = kx4860::reg;
+using kx4860::kOk;
 
 std::string codeText(uint8_t type, int32_t code)
 {
-    return printable(kx::ErrorText(type, code)) + " (code " + std::to_string(code) + ")";
+    return printable(kx::errorText(type, code)) + " (code " + std::to_string(code) + ")";
 }
 
 Json errorJson(std::string_view step, uint8_t type, int32_t code)
@@ -37,7 +39,7 @@ Json errorJson(std::string_view step, uint8_t type, int32_t code)
     Json error = Json::object();
     error["step"] = step;
     error["code"] = code;
-    error["text"] = kx::ErrorText(type, code);
+    error["text"] = kx::errorText(type, code);
     return error;
 }
 
@@ -113,7 +115,7 @@ std::string identificationText(const kx::Identification &id)
 
 struct ReadFailure {
     uint8_t registerIndex;
-    uint8_t code; // 0: a signal stopped the run before it
+    uint8_t code; // kOk: a signal stopped the run before it
 };
 
 // Reads the registers in order into `values`, a pause before each.
@@ -122,11 +124,11 @@ std::optional<ReadFailure> readRegisters(const Session &session, const kx::Conne
 {
     for (const uint8_t r : registers) {
         if (interrupt::requested())
-            return ReadFailure{r, 0};
+            return ReadFailure{r, kOk};
         session.pause();
-        const kx::RegisterRead read = kx::ReadRegister(c, r);
+        const kx::RegisterRead read = kx::readRegister(c, r);
         tally.add(1);
-        if (read.status != 0)
+        if (read.status != kOk)
             return ReadFailure{r, read.status};
         setRegisterByte(values, r, read.value);
     }
@@ -145,7 +147,7 @@ void failRead(Report &report, uint8_t type, const ReadFailure &failure)
 {
     const std::string field(fieldName(fieldOfRegister(failure.registerIndex)));
     const std::string at = field + " (register " + std::to_string(failure.registerIndex) + ")";
-    if (failure.code == 0 && stopped(report, "reading " + at, registerJson(failure.registerIndex)))
+    if (failure.code == kOk && stopped(report, "reading " + at, registerJson(failure.registerIndex)))
         return;
     Json error = errorJson("read", type, failure.code);
     error.update(registerJson(failure.registerIndex));
@@ -173,7 +175,7 @@ std::optional<WriteFailure> writeRegisters(const Session &session, const kx::Con
         session.pause();
         const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
         const kx::RegisterWrite outcome =
-            kx::WriteAndReadBack(c, r, registerByte(values, r),
+            kx::writeAndReadBack(c, r, registerByte(values, r),
                                  addressOrBaud ? kx::kAddressReadBack : kx::kNetworkReadBack, session.hooks());
         tally.add(2);
         if (!outcome.ok())
@@ -270,16 +272,16 @@ void adviseWritingAgain(Report &report, const Session &session, const kx::Connec
         item["wanted"] = valueJson(field, values);
         // Read back even after a stop: reading changes nothing.
         kx::TKonfigurace now = values;
-        int32_t code = 0;
+        int32_t code = kOk;
         for (const uint8_t r : fieldRegisters(field)) {
             session.pause();
-            const kx::RegisterRead read = kx::ReadRegister(c, r);
-            if ((code = read.status) != 0)
+            const kx::RegisterRead read = kx::readRegister(c, r);
+            if ((code = read.status) != kOk)
                 break;
             setRegisterByte(now, r, read.value);
         }
         const std::string name(fieldName(field));
-        if (code == 0) {
+        if (code == kOk) {
             report.lines.push_back(name + " was written only in part: the module holds " + valueText(field, now) +
                                    " now, not " + valueText(field, values) + ".");
             item["module"] = valueJson(field, now);
@@ -450,12 +452,12 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
 void runRestart(Report &report, const Session &session, const kx::Connection &c)
 {
     session.pause();
-    const uint8_t status = kx::RestartModule(c);
+    const uint8_t status = kx::restartModule(c);
     report.lines.push_back("restart sent to the module at " + endpointPlace(session.endpoint()));
     report.json["restart"] = true;
     // A module that restarts may not answer first.
-    report.json["answered"] = status == 0;
-    if (status != 0)
+    report.json["answered"] = status == kOk;
+    if (status != kOk)
         report.lines.push_back("(no answer to it, as a module may restart before it answers)");
 }
 
@@ -558,12 +560,12 @@ struct Probe {
 Probe probe(const Session &session, uint8_t address)
 {
     Probe result;
-    if (session.code() != 0) {
+    if (session.code() != kOk) {
         result.kind = Probe::Kind::Failed;
         result.error = session.failedStep() + ": " + codeText(session.endpoint().type, session.code());
         return result;
     }
-    result.id = kx::Identify(session.connection(address));
+    result.id = kx::identify(session.connection(address));
     if (result.id.ok())
         result.kind = Probe::Kind::Found;
     else if (!isSilence(result.id.status)) {
@@ -774,7 +776,7 @@ kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText)
 
 bool isSilence(int32_t code)
 {
-    return code == 4 || code == 12;
+    return code == kx4860::kNoReply || code == kx4860::kNoConnection;
 }
 
 Session::Session(const Endpoint &endpoint, int pauseMs)
@@ -782,21 +784,21 @@ Session::Session(const Endpoint &endpoint, int pauseMs)
     , pauseMs_(pauseMs)
 {
     const kx::InitBlock block = initBlockFor(endpoint_, hostText_);
-    code_ = kx::DriverOpenInstance(endpoint_.type, handle_, block);
-    if (code_ != 0) {
+    code_ = kx::driverOpenInstance(endpoint_.type, handle_, block);
+    if (code_ != kOk) {
         failedStep_ = "opening the connection to " + endpointPlace(endpoint_);
         return;
     }
     open_ = true;
-    code_ = kx::ConfigureLine(endpoint_.type, handle_, endpoint_.baudIndex);
-    if (code_ != 0)
+    code_ = kx::configureLine(endpoint_.type, handle_, endpoint_.baudIndex);
+    if (code_ != kOk)
         failedStep_ = "setting up the line at " + std::to_string(kx::BaudFromIndex(endpoint_.baudIndex)) + " Bd";
 }
 
 Session::~Session()
 {
     if (open_)
-        kx::DriverCloseInstance(endpoint_.type, handle_);
+        kx::driverCloseInstance(endpoint_.type, handle_);
 }
 
 void Session::pause() const
@@ -834,14 +836,14 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
         return report;
 
     const Session session(endpoint, plan.pauseMs);
-    if (session.code() != 0) {
+    if (session.code() != kOk) {
         fail(report, kExitFailed, session.failedStep() + ": " + codeText(endpoint.type, session.code()),
              errorJson("open", endpoint.type, session.code()));
         return report;
     }
     const kx::Connection c = session.connection(endpoint.address);
     Tally tally(transactionsOf(plan, fields), progress);
-    const kx::Identification id = kx::Identify(c);
+    const kx::Identification id = kx::identify(c);
     tally.add(3);
     if (!id.ok()) {
         // With --targets the module's label stands in front of every message.
@@ -886,7 +888,7 @@ namespace {
 // the file and each folder searched, the loader's reason, what it lacks.
 void failBinding(Report &report, uint8_t type, int32_t code)
 {
-    const kx::BindDetail &detail = kx::DriverBindDetail();
+    const kx::BindDetail &detail = kx::driverBindDetail();
     const kx::DriverLibrary::Attempt &attempt = detail.attempt;
     Json error = errorJson("library", type, code);
     Json library = Json::object();
@@ -928,8 +930,8 @@ void failBinding(Report &report, uint8_t type, int32_t code)
 
 int run(const Plan &plan, Console &console)
 {
-    const int32_t bound = kx::DriverBind(plan.connection.type);
-    if (bound != 0) {
+    const int32_t bound = kx::driverBind(plan.connection.type);
+    if (bound != kOk) {
         Report report;
         failBinding(report, plan.connection.type, bound);
         emit(console, report, plan.json);

@@ -46,7 +46,8 @@ private:
 kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText);
 
 // A failure code is "nothing answered": the time-out codes of the driver
-// contract (4, and 12 as QLAN and the LAN converter give it).
+// contract (kNoReply, and kNoConnection as QLAN and the LAN converter give
+// it).
 bool isSilence(int32_t code);
 
 // One command on one module. progress: percent done, may be empty.

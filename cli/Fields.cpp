@@ -266,7 +266,7 @@ uint8_t registerByte(const kx::TKonfigurace &values, uint8_t r)
         return values.address;
     if (r == reg::kBaudIndex)
         return values.baudIndex;
-    return kx::NetworkRegisterValue(values, r);
+    return kx::networkRegisterValue(values, r);
 }
 
 void setRegisterByte(kx::TKonfigurace &values, uint8_t r, uint8_t value)
@@ -280,7 +280,7 @@ void setRegisterByte(kx::TKonfigurace &values, uint8_t r, uint8_t value)
     else if (r == reg::kPortHigh)
         values.udpPort = uint16_t((values.udpPort & 0x00FF) | (value << 8));
     else
-        kx::TakeNetworkRegister(values, r, value);
+        kx::takeNetworkRegister(values, r, value);
 }
 
 std::vector<uint8_t> readOrder(const FieldValues &fields)

@@ -45,6 +45,8 @@ struct FieldValues {
     bool operator==(const FieldValues &) const = default;
 };
 
+inline constexpr int kMaxUdpPort = 65535;
+
 // A number as the tool takes it, in fields and options alike: decimal
 // digits alone, without sign or leading zero, within low-high.
 std::optional<int> decimalIn(std::string_view text, int low, int high);

@@ -26,7 +26,7 @@ namespace {
 constexpr std::array<std::string_view, 6> kInterfaceNames = {"com", "isa", "pci", "usb", "kx", "lan"};
 constexpr int kMaxJobs = 256;
 constexpr int kMaxPause = 10000;
-constexpr int kUdpMax = 65535;
+constexpr int kMaxTimeout = 65535; // ms
 
 const char kDescription[] = "kx4860: the KX-4860 module from the command line, through the same driver\n"
                             "libraries as W_KX4860.";
@@ -288,8 +288,8 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
         int high;
         std::optional<int> value;
     };
-    Number numbers[] = {{a.port, "--port", 1, kUdpMax, {}},
-                        {a.timeout, "--timeout", 0, kUdpMax, {}},
+    Number numbers[] = {{a.port, "--port", 1, kMaxUdpPort, {}},
+                        {a.timeout, "--timeout", 0, kMaxTimeout, {}},
                         {a.comPort, "--com-port", 1, 255, {}},
                         {a.address, "--address", kx::ruleOf(Field::Address).low, kx::ruleOf(Field::Address).high, {}},
                         {a.pause, "--pause", 0, kMaxPause, {}},
@@ -371,10 +371,10 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
                 return settingsFailure(settingsProblem + section + "IP adresa: " + error);
         }
         // Port 0 reaches nothing; --port gives another.
-        if (!numbers[0].value && (settings.port < 1 || settings.port > kUdpMax))
+        if (!numbers[0].value && (settings.port < 1 || settings.port > kMaxUdpPort))
             return settingsFailure(settingsProblem + section + "UDP port " + std::to_string(settings.port) +
                                    " is not a number 1-65535");
-        if (!numbers[1].value && (settings.timeout < 0 || settings.timeout > kUdpMax))
+        if (!numbers[1].value && (settings.timeout < 0 || settings.timeout > kMaxTimeout))
             return settingsFailure(settingsProblem + section + "UDP timeout " + std::to_string(settings.timeout) +
                                    " is not a number 0-65535");
         endpoint.port = numbers[0].value.value_or(settings.port);

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "Backup.h"
+#include "Dekl.h"
 #include "Fields.h"
 #include "Targets.h"
+#include "kx4860/BaudRates.h"
+#include "kx4860/Commands.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -57,12 +60,12 @@ std::string usageHint(const std::string &command);
 struct Endpoint {
     uint8_t type = 0; // 0 com .. 5 lan
     std::string host; // lan, kx
-    int port = 5000;
-    int timeout = 100; // ms
-    int comPort = 1;
-    uint16_t isaBase = 0x300;
+    int port = kx4860::initial::kUdpPort;
+    int timeout = kx::kDefaultUdpTimeout; // ms
+    int comPort = kx::kDefaultComPort;
+    uint16_t isaBase = kx::kDefaultIsaBase;
     uint8_t address = 0;
-    uint8_t baudIndex = 4;
+    uint8_t baudIndex = kx4860::kDefaultBaudIndex;
     bool operator==(const Endpoint &) const = default;
 };
 

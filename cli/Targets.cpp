@@ -58,7 +58,7 @@ std::string parseTargetPlace(std::string_view text, Target &target)
     }
     if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
         const std::string_view port = rest.substr(colon + 1);
-        target.port = decimalIn(port, 1, 65535);
+        target.port = decimalIn(port, 1, kMaxUdpPort);
         if (!target.port)
             return "UDP port " + inQuotes(port) + " is not a number 1-65535";
         rest = rest.substr(0, colon);

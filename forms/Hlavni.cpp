@@ -63,7 +63,7 @@ void TForm1::FormClose()
         } catch (const kx::IniWriteError &error) {
             saveError_ = error.what();
         }
-        kx::CloseConnection(*data_);
+        kx::closeConnection(*data_);
     }
     data_.reset();
 }

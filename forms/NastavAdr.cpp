@@ -92,7 +92,7 @@ void TForm12::PrectiData(kx::TKonfigurace &configuration)
 {
     if (!connectionOpen())
         return;
-    const kx::SequenceResult result = kx::ReadAddressAndBaud(connection(), hooks(text::readingProgress), configuration);
+    const kx::SequenceResult result = kx::readAddressAndBaud(connection(), hooks(text::readingProgress), configuration);
     if (!result.ok())
         return showFailure(result);
     status(text::kRead);
@@ -103,7 +103,7 @@ void TForm12::ZapisData(kx::TKonfigurace configuration)
     if (!connectionOpen())
         return;
     const kx::SequenceResult result =
-        kx::WriteAddressAndBaud(connection(), hooks(text::writingProgress), configuration);
+        kx::writeAddressAndBaud(connection(), hooks(text::writingProgress), configuration);
     if (!result.ok())
         return showFailure(result);
     status(text::kWritten);

@@ -211,7 +211,7 @@ void TForm2::Button1Click()
 
     // Pressing the button always ends an open connection first, also when
     // the input is then refused.
-    kx::CloseConnection(data);
+    kx::closeConnection(data);
     showPanel(std::string(text::kInitialising));
 
     const uint8_t address = uint8_t(kx::strToIntDef(text("Edit1"), 0));
@@ -223,7 +223,7 @@ void TForm2::Button1Click()
         return;
 
     const kx::ConnectResult result =
-        kx::ConnectAndIdentify({type, address, baudIndex, data.initBlock}, data.driverHandle);
+        kx::connectAndIdentify({type, address, baudIndex, data.initBlock}, data.driverHandle);
     const std::string failed(text::kInitFailed);
     switch (result.failed) {
     case kx::SequenceResult::Failed::Nothing:
@@ -241,7 +241,7 @@ void TForm2::Button1Click()
         data.driverHandle = result.handle;
         return;
     }
-    data.identification = kx::IdentificationText(result);
+    data.identification = kx::identificationText(result);
     showPanel(std::string(text::kConnected) + data.identification);
     data.moduleAddress = address;
     data.baudRate = uint32_t(kx::BaudFromIndex(baudIndex));

@@ -131,7 +131,7 @@ void TForm5::PrectiData(kx::TKonfigurace &configuration)
 {
     if (!connectionOpen())
         return;
-    const kx::SequenceResult result = kx::ReadNetwork(connection(), hooks(text::readingProgress), configuration);
+    const kx::SequenceResult result = kx::readNetwork(connection(), hooks(text::readingProgress), configuration);
     if (!result.ok())
         return showFailure(result);
     status(text::kRead);
@@ -141,7 +141,7 @@ void TForm5::ZapisData(kx::TKonfigurace configuration)
 {
     if (!connectionOpen())
         return;
-    const kx::SequenceResult result = kx::WriteNetwork(connection(), hooks(text::writingProgress), configuration);
+    const kx::SequenceResult result = kx::writeNetwork(connection(), hooks(text::writingProgress), configuration);
     if (!result.ok())
         return showFailure(result);
     status(text::kWritten);
@@ -152,7 +152,7 @@ void TForm5::RestartModulu()
     if (!connectionOpen())
         return;
     status(text::kRestarting);
-    kx::RestartModule(connection()); // a module that restarts may not answer
+    kx::restartModule(connection()); // a module that restarts may not answer
     status(data_->interfaceType == kx::kPcLan ? text::kRestartedLan : text::kRestarted);
 }
 

@@ -20,7 +20,7 @@ std::vector<std::string> codeTexts()
     std::vector<std::string> texts(kx4860::kResultTexts.begin(), kx4860::kResultTexts.end());
     texts.emplace_back(kx4860::kUnknownResultText);
     for (uint8_t type = 0; type < kx::kInterfaceTypes.size(); ++type) {
-        for (const int32_t code : {kx::kLibraryNotLoaded + type, kx::kLibraryIncomplete + type}) {
+        for (const int32_t code : {kx4860::kLibraryNotLoaded + type, kx4860::kLibraryIncomplete + type}) {
             kx::TextCodes codes{};
             kx::DriverErrorText(type, uint32_t(code), codes);
             std::string text;

@@ -3,16 +3,8 @@
 #include "ExeDir.h"
 #include "IniFile.h"
 #include "InterfaceType.h"
+#include "SystemFiles.h"
 #include "kx4860/Cp1250.h"
-
-#include <cerrno>
-#include <cstdlib>
-
-#ifndef _WIN32
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace kx {
 
@@ -40,48 +32,7 @@ void readUdp(const IniFile &ini, std::string_view section, UdpParameters &udp)
     udp.timeout = ini.readInteger(section, kUdpTimeout, udp.timeout);
 }
 
-#ifndef _WIN32
-
 constexpr std::string_view kApplicationFolder = "W_KX4860";
-
-// With the effective user's rights: the tests and setuid callers switch them.
-bool mayWrite(const fs::path &path, int mode = W_OK)
-{
-    return ::euidaccess(path.c_str(), mode) == 0;
-}
-
-// Relative values are ignored, as the XDG rules ask.
-fs::path absoluteVariable(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value && value[0] == '/' ? fs::path(value) : fs::path();
-}
-
-fs::path homeFolder()
-{
-    if (fs::path home = absoluteVariable("HOME"); !home.empty())
-        return home;
-    passwd entry{};
-    passwd *found = nullptr;
-    std::string buffer(16384, '\0');
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
-
-// Each missing folder for the user alone; a failure shows when the file is written.
-void makeUserFolders(const fs::path &folder)
-{
-    fs::path partial;
-    for (const fs::path &part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
-#endif
 
 fs::path besideProgram()
 {
@@ -92,32 +43,17 @@ fs::path besideProgram()
 
 fs::path userConfigDir()
 {
-#ifdef _WIN32
-    return {};
-#else
-    fs::path base = absoluteVariable("XDG_CONFIG_HOME");
-    if (base.empty()) {
-        const fs::path home = homeFolder();
-        if (home.empty())
-            return {};
-        base = home / ".config";
-    }
-    return base / kApplicationFolder;
-#endif
+    const fs::path base = os::configHome();
+    return base.empty() ? fs::path() : base / kApplicationFolder;
 }
 
 fs::path settingsPathIn(const fs::path &exeDir)
 {
     const fs::path beside = exeDir / kSettingsFileName;
-#ifndef _WIN32
-    std::error_code error;
-    const bool installed = fs::equivalent(exeDir, KX_INSTALL_BINDIR, error);
-    const bool writable = mayWrite(exeDir, W_OK | X_OK) || (fs::is_regular_file(beside, error) && mayWrite(beside));
-    if (installed || !writable) {
+    if (!os::settingsStayBeside(exeDir, beside)) {
         if (const fs::path folder = userConfigDir(); !folder.empty())
             return folder / kSettingsFileName;
     }
-#endif
     return beside;
 }
 
@@ -185,10 +121,8 @@ bool SaveSettings(const TData *data)
     if (!data)
         return false;
     const fs::path file = settingsPath();
-#ifndef _WIN32
     if (file != besideProgram())
-        makeUserFolders(file.parent_path());
-#endif
+        os::makeUserFolders(file.parent_path());
     IniFile ini(file, IniFile::Missing::Error);
     // A type above 5 is saved as the first.
     const uint8_t type = interfaceType(data->interfaceType) ? data->interfaceType : kComPort;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "InterfaceType.h"
+#include "kx4860/BaudRates.h"
+#include "kx4860/Commands.h"
 #include "kx4860/DriverAbi.h"
 
 #include <array>
@@ -29,16 +31,18 @@ inline constexpr std::string_view kStatusOk = "V pořádku";
 // text that is no number gives in the connection dialog.
 inline constexpr uint16_t kDefaultIsaBase = 0x300;
 inline constexpr uint8_t kDefaultComPort = 1;
+// The reply time-out a UDP module starts with, in milliseconds.
+inline constexpr int32_t kDefaultUdpTimeout = 100;
 
 // The settings that live in the module itself; kept in memory only.
 struct TKonfigurace {
-    uint8_t address = 1;   // register 63
-    uint8_t baudIndex = 4; // register 62
-    std::array<uint8_t, 4> ip{192, 168, 0, 99};
-    std::array<uint8_t, 4> mask{255, 255, 255, 0};
-    std::array<uint8_t, 4> gateway{192, 168, 0, 123};
-    uint16_t udpPort = 5000;
-    uint8_t udpTimeout = 10; // seconds
+    uint8_t address = kx4860::initial::kAddress;   // register 63
+    uint8_t baudIndex = kx4860::kDefaultBaudIndex; // register 62
+    std::array<uint8_t, 4> ip = kx4860::initial::kIp;
+    std::array<uint8_t, 4> mask = kx4860::initial::kMask;
+    std::array<uint8_t, 4> gateway = kx4860::initial::kGateway;
+    uint16_t udpPort = kx4860::initial::kUdpPort;
+    uint8_t udpTimeout = kx4860::initial::kUdpTimeout; // seconds
     bool operator==(const TKonfigurace &) const = default;
 };
 
@@ -46,8 +50,8 @@ struct TKonfigurace {
 // reply time-out handed to the driver library (milliseconds for QLAN).
 struct UdpParameters {
     std::string ip = "192.168.0.99";
-    int32_t port = 5000;
-    int32_t timeout = 100;
+    int32_t port = kx4860::initial::kUdpPort;
+    int32_t timeout = kDefaultUdpTimeout;
 };
 
 // The member defaults are those of SetDefaults.

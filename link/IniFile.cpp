@@ -1,17 +1,11 @@
 #include "IniFile.h"
 
 #include "StrToInt.h"
+#include "SystemFiles.h"
 
 #include <cstdio>
 #include <optional>
 #include <random>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace kx {
 
@@ -24,11 +18,7 @@ std::optional<std::string> readAll(const fs::path &path)
     std::error_code error;
     if (fs::is_directory(path, error))
         return std::nullopt;
-#ifdef _WIN32
-    FILE *file = _wfopen(path.c_str(), L"rb");
-#else
-    FILE *file = std::fopen(path.c_str(), "rbe");
-#endif
+    FILE *file = os::openToRead(path);
     if (!file)
         return std::nullopt;
     std::string bytes;
@@ -47,27 +37,7 @@ std::optional<std::string> readAll(const fs::path &path)
 // an existing one, and flushes them to the disk. False on any failure.
 bool writeDurably(const fs::path &path, const std::string &bytes, bool create)
 {
-#ifdef _WIN32
-    FILE *file = _wfopen(path.c_str(), create ? L"wxb" : L"r+b");
-    if (!file)
-        return false;
-    bool ok = (create || _chsize_s(_fileno(file), 0) == 0) &&
-              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
-              _commit(_fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT | O_EXCL : O_TRUNC), 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-#endif
+    const bool ok = os::writeAndFlush(path, bytes, create);
     if (!ok && create) {
         std::error_code error;
         fs::remove(path, error);

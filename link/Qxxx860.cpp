@@ -50,6 +50,10 @@ template <typename Fn> Fn entryPoint(const DriverLibrary &library, std::string_v
 
 using kx4860::kBaudRates;
 using kx4860::kDefaultBaudIndex;
+using kx4860::kLibraryIncomplete;
+using kx4860::kLibraryNotLoaded;
+using kx4860::kNotBound;
+using kx4860::kOk;
 using kx4860::kReplyTimeouts;
 
 int32_t callInit(const Binding &b, KxHandle &handle, const InitBlock &init)
@@ -68,7 +72,7 @@ int32_t callInit(const Binding &b, KxHandle &handle, const InitBlock &init)
 
 } // namespace
 
-int32_t DriverBind(uint8_t type)
+int32_t driverBind(uint8_t type)
 {
     Binding &b = binding();
     b.clearEntryPoints();
@@ -106,28 +110,28 @@ int32_t DriverBind(uint8_t type)
         return kLibraryIncomplete + type;
     }
     b.type = type;
-    return 0;
+    return kOk;
 }
 
-const BindDetail &DriverBindDetail()
+const BindDetail &driverBindDetail()
 {
     return binding().detail;
 }
 
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
 {
-    if (const int32_t bound = DriverBind(type); bound != 0)
+    if (const int32_t bound = driverBind(type); bound != kOk)
         return bound;
     Binding &b = binding();
     const int32_t result = callInit(b, handle, init);
-    if (result == 0 && handle == 0) {
+    if (result == kOk && handle == 0) {
         // Success without an instance breaks the contract: every later call
         // would go to handle 0 and look like success. Such a library is wrong.
         b.clearEntryPoints();
         b.library.unload();
         return kLibraryIncomplete + type;
     }
-    b.instances = result == 0 ? 1 : 0;
+    b.instances = result == kOk ? 1 : 0;
     return result;
 }
 
@@ -162,20 +166,20 @@ int32_t DriverDone(uint8_t type, KxHandle &handle)
     return result;
 }
 
-int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init)
+int32_t driverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init)
 {
     Binding &b = binding();
     if (!interfaceType(type) || !b.init || b.type != type)
         return kNotBound;
     const int32_t result = callInit(b, handle, init);
-    if (result == 0 && handle == 0)
+    if (result == kOk && handle == 0)
         return kLibraryIncomplete + type;
-    if (result == 0)
+    if (result == kOk)
         ++b.instances;
     return result;
 }
 
-int32_t DriverCloseInstance(uint8_t type, KxHandle &handle)
+int32_t driverCloseInstance(uint8_t type, KxHandle &handle)
 {
     Binding &b = binding();
     if (!interfaceType(type) || !b.done || b.type != type)
@@ -187,7 +191,7 @@ int32_t DriverCloseInstance(uint8_t type, KxHandle &handle)
 
 int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text)
 {
-    if (code < 100) {
+    if (code < uint32_t(kLibraryNotLoaded)) {
         const Binding &b = binding();
         if (!interfaceType(type) || !b.error)
             return kNotBound;
@@ -201,7 +205,7 @@ int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text)
         TextToCodes("chybná knihovna " + std::string(kInterfaceTypes[code - kLibraryIncomplete].file), text);
     else
         TextToCodes("neznámý chybový kód", text);
-    return 0;
+    return kOk;
 }
 
 void ModuleTransaction(uint8_t type, KxHandle handle, uint8_t address, uint8_t command, uint8_t subIndex,
@@ -219,10 +223,10 @@ void ModuleTransaction(uint8_t type, KxHandle handle, uint8_t address, uint8_t c
     int32_t statusRegister = 0;
     int32_t result = 0;
     const int32_t sent = DriverSend(type, handle, request, response, statusRegister, result);
-    if (sent != 0)
+    if (sent != kOk)
         result = sent;
     status = uint8_t(result);
-    if (result == 0) {
+    if (result == kOk) {
         data[0] = uint8_t(statusRegister);
         for (size_t i = 1; i < data.size(); ++i)
             data[i] = uint8_t(response[i - 1]);

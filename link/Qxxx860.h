@@ -6,6 +6,7 @@
 #include "Dekl.h"
 #include "DriverLibrary.h"
 #include "InterfaceType.h"
+#include "kx4860/ResultCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -15,17 +16,13 @@ namespace kx {
 
 using ModuleArray = std::array<int32_t, KX_ARRAY_SIZE>;
 
-// The binding's own result codes.
-inline constexpr int32_t kNotBound = 10;           // type above 5, or entry point not bound
-inline constexpr int32_t kLibraryNotLoaded = 100;  // + interface type
-inline constexpr int32_t kLibraryIncomplete = 110; // + interface type: wrong library
-
 // Loads the library of the type, binds all seven entry points and calls its
-// _Init with a private copy of the block. Returns 10, 100 + type,
-// 110 + type (also for an _Init that reports success without a handle), or
-// what _Init returned (the library then stays bound).
+// _Init with a private copy of the block. Returns kNotBound,
+// kLibraryNotLoaded + type, kLibraryIncomplete + type (also for an _Init
+// that reports success without a handle), or what _Init returned (the
+// library then stays bound).
 int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init);
-// Each gives 10 for a type above 5 or an entry point that is not bound.
+// Each gives kNotBound for a type above 5 or an entry point that is not bound.
 int32_t DriverSetConfig(uint8_t type, KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repetitions);
 int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, ModuleArray &response, int32_t &status,
                    int32_t &result);
@@ -33,28 +30,29 @@ int32_t DriverSend(uint8_t type, KxHandle handle, const ModuleArray &request, Mo
 int32_t DriverDone(uint8_t type, KxHandle &handle);
 
 // Empties the binding and binds the library of the type without calling
-// its _Init: 0, 10, 100 + type or 110 + type, as DriverInit.
-int32_t DriverBind(uint8_t type);
+// its _Init: kOk, or a code of the binding's own, as DriverInit.
+int32_t driverBind(uint8_t type);
 
-// How the last DriverBind or DriverInit went with the library file, for a
+// How the last driverBind or DriverInit went with the library file, for a
 // message that says more than the code: where it was looked for, the file
 // taken, the loader's reason, the entry points it lacks.
 struct BindDetail {
     DriverLibrary::Attempt attempt;
     std::vector<std::string> missing;
 };
-const BindDetail &DriverBindDetail();
+const BindDetail &driverBindDetail();
 
 // For a caller that talks to several modules at once: another instance of
-// the library that DriverBind or the last successful DriverInit bound for this type, by
-// its _Init with this block; 10 when no such library is bound. Each goes
-// with its own DriverCloseInstance (its _Done). The library stays mapped
+// the library that driverBind or the last successful DriverInit bound for this type, by
+// its _Init with this block; kNotBound when no such library is bound. Each goes
+// with its own driverCloseInstance (its _Done). The library stays mapped
 // while any instance is open. Calls for distinct instances may come from
 // distinct threads; binding and unbinding may not run meanwhile.
-int32_t DriverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init);
-int32_t DriverCloseInstance(uint8_t type, KxHandle &handle);
-// Codes below 100 come from the bound library's _Error; the binding's own
-// codes and every other code get the program's texts from element 1.
+int32_t driverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init);
+int32_t driverCloseInstance(uint8_t type, KxHandle &handle);
+// Codes below kLibraryNotLoaded come from the bound library's _Error; the
+// binding's own codes and every other code get the program's texts from
+// element 1.
 int32_t DriverErrorText(uint8_t type, uint32_t code, TextCodes &text);
 
 // One request of eight bytes and its reply. data: data bytes 1 to 5 in; after

@@ -10,6 +10,8 @@ namespace {
 
 namespace cmd = kx4860::cmd;
 namespace reg = kx4860::reg;
+using kx4860::kOk;
+using kx4860::kReadBackDiffers;
 
 constexpr uint32_t kRepetitions = 2;
 constexpr int kNetworkSteps = int(kNetworkRegisters.size());
@@ -33,7 +35,7 @@ RegisterRead registerTransaction(const Connection &c, uint8_t command, uint8_t r
     RegisterRead read;
     ModuleArray response{};
     ModuleTransaction(c.type, c.handle, c.address, command, 0, data, read.status, response);
-    if (read.status == 0)
+    if (read.status == kOk)
         read.value = data[kx4860::kRegisterValueByte];
     return read;
 }
@@ -44,14 +46,14 @@ SequenceResult failure(const Connection &c, SequenceResult::Failed failed, int32
     SequenceResult result;
     result.failed = failed;
     result.code = code;
-    result.text = failed == SequenceResult::Failed::ReadBack ? std::string(kWriteMismatch) : ErrorText(c.type, code);
+    result.text = failed == SequenceResult::Failed::ReadBack ? std::string(kWriteMismatch) : errorText(c.type, code);
     result.registerIndex = registerIndex;
     result.written = std::move(written);
     return result;
 }
 
-// A failed write, as the failure it is: a transaction's status 9 (a
-// checksum error) is not a differing read-back.
+// A failed write, as the failure it is: a transaction's kChecksumError is
+// not a differing read-back, though the code is the same.
 SequenceResult writeFailure(const Connection &c, const RegisterWrite &write, uint8_t registerIndex,
                             std::vector<uint8_t> written)
 {
@@ -60,7 +62,7 @@ SequenceResult writeFailure(const Connection &c, const RegisterWrite &write, uin
 
 } // namespace
 
-std::string ErrorText(uint8_t type, int32_t code)
+std::string errorText(uint8_t type, int32_t code)
 {
     TextCodes codes{};
     DriverErrorText(type, uint32_t(code), codes);
@@ -69,25 +71,25 @@ std::string ErrorText(uint8_t type, int32_t code)
     return text;
 }
 
-RegisterRead ReadRegister(const Connection &connection, uint8_t registerIndex, uint8_t v)
+RegisterRead readRegister(const Connection &connection, uint8_t registerIndex, uint8_t v)
 {
     return registerTransaction(connection, cmd::kReadRegister, registerIndex, v);
 }
 
-RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
+RegisterWrite writeAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
                                const Hooks &hooks)
 {
     RegisterWrite outcome;
     const RegisterRead write = registerTransaction(connection, cmd::kWriteRegister, registerIndex, value);
-    if (write.status != 0) {
+    if (write.status != kOk) {
         outcome.failed = SequenceResult::Failed::Transaction;
         outcome.code = write.status;
         return outcome;
     }
     if (readBack.pauseBefore)
         call(hooks.pause);
-    const RegisterRead read = ReadRegister(connection, registerIndex, readBack.carriesValue ? value : 0);
-    if (read.status != 0) {
+    const RegisterRead read = readRegister(connection, registerIndex, readBack.carriesValue ? value : 0);
+    if (read.status != kOk) {
         outcome.failed = SequenceResult::Failed::Transaction;
         outcome.code = read.status;
         return outcome;
@@ -100,18 +102,18 @@ RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerInd
     return outcome;
 }
 
-std::string IdentificationText(const ConnectResult &result)
+std::string identificationText(const ConnectResult &result)
 {
     return kx4860::cp1250::toUtf8(result.typeName + " v." + result.version);
 }
 
-int32_t ConfigureLine(uint8_t type, KxHandle handle, uint8_t baudIndex)
+int32_t configureLine(uint8_t type, KxHandle handle, uint8_t baudIndex)
 {
     return DriverSetConfig(type, handle, uint32_t(BaudFromIndex(baudIndex)), uint32_t(ReplyTimeoutForBaud(baudIndex)),
                            kRepetitions);
 }
 
-Identification Identify(const Connection &connection)
+Identification identify(const Connection &connection)
 {
     Identification result;
     std::string characters;
@@ -121,7 +123,7 @@ Identification Identify(const Connection &connection)
         ModuleArray response{};
         ModuleTransaction(connection.type, connection.handle, connection.address, cmd::kIdentify, subIndex, bytes,
                           status, response);
-        if (status != 0) {
+        if (status != kOk) {
             result.status = status;
             result.subIndex = subIndex;
             return result;
@@ -134,31 +136,31 @@ Identification Identify(const Connection &connection)
     return result;
 }
 
-ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
+ConnectResult connectAndIdentify(const ConnectRequest &request, KxHandle handle)
 {
     ConnectResult result;
     // The text comes while the library that knows it is still bound.
     const auto fail = [&](SequenceResult::Failed failed, int32_t code) {
         result.failed = failed;
         result.code = code;
-        result.text = ErrorText(request.type, code);
+        result.text = errorText(request.type, code);
     };
     const int32_t init = DriverInit(request.type, handle, request.init);
     result.handle = handle;
-    if (init != 0) {
+    if (init != kOk) {
         fail(SequenceResult::Failed::Init, init);
         return result;
     }
 
-    const int32_t config = ConfigureLine(request.type, handle, request.baudIndex);
-    if (config != 0) {
+    const int32_t config = configureLine(request.type, handle, request.baudIndex);
+    if (config != kOk) {
         fail(SequenceResult::Failed::SetConfig, config);
         DriverDone(request.type, handle);
         result.handle = handle;
         return result;
     }
 
-    const Identification identification = Identify({request.type, handle, request.address});
+    const Identification identification = identify({request.type, handle, request.address});
     if (!identification.ok()) {
         fail(SequenceResult::Failed::Transaction, identification.status);
         DriverDone(request.type, handle);
@@ -172,7 +174,7 @@ ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle)
     return result;
 }
 
-void CloseConnection(TData &data)
+void closeConnection(TData &data)
 {
     KxHandle handle = data.driverHandle;
     if (!data.connected || handle == 0)
@@ -182,24 +184,24 @@ void CloseConnection(TData &data)
     data.connected = false;
 }
 
-SequenceResult ReadAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace &into)
+SequenceResult readAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace &into)
 {
     report(hooks, 0);
-    const RegisterRead address = ReadRegister(connection, reg::kAddress);
-    if (address.status != 0)
+    const RegisterRead address = readRegister(connection, reg::kAddress);
+    if (address.status != kOk)
         return failure(connection, SequenceResult::Failed::Transaction, address.status, reg::kAddress);
     into.address = address.value;
     report(hooks, 50);
     call(hooks.pause);
-    const RegisterRead baud = ReadRegister(connection, reg::kBaudIndex);
-    if (baud.status != 0)
+    const RegisterRead baud = readRegister(connection, reg::kBaudIndex);
+    if (baud.status != kOk)
         return failure(connection, SequenceResult::Failed::Transaction, baud.status, reg::kBaudIndex);
     into.baudIndex = baud.value;
     report(hooks, 100);
     return {};
 }
 
-SequenceResult WriteAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace values)
+SequenceResult writeAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace values)
 {
     report(hooks, 0);
     const std::pair<uint8_t, uint8_t> steps[] = {{reg::kAddress, values.address}, {reg::kBaudIndex, values.baudIndex}};
@@ -208,7 +210,7 @@ SequenceResult WriteAddressAndBaud(const Connection &connection, const Hooks &ho
         const auto [registerIndex, value] = steps[i];
         if (i > 0)
             call(hooks.pause);
-        const RegisterWrite write = WriteAndReadBack(connection, registerIndex, value, kAddressReadBack, hooks);
+        const RegisterWrite write = writeAndReadBack(connection, registerIndex, value, kAddressReadBack, hooks);
         if (!write.ok())
             return writeFailure(connection, write, registerIndex, written);
         written.push_back(registerIndex);
@@ -222,7 +224,7 @@ int networkPercent(int step)
     return step * 100 / kNetworkSteps;
 }
 
-uint8_t NetworkRegisterValue(const TKonfigurace &c, uint8_t r)
+uint8_t networkRegisterValue(const TKonfigurace &c, uint8_t r)
 {
     if (r < reg::kMask)
         return c.ip[r - reg::kIp];
@@ -237,7 +239,7 @@ uint8_t NetworkRegisterValue(const TKonfigurace &c, uint8_t r)
     return c.udpTimeout;
 }
 
-void TakeNetworkRegister(TKonfigurace &c, uint8_t r, uint8_t value)
+void takeNetworkRegister(TKonfigurace &c, uint8_t r, uint8_t value)
 {
     if (r < reg::kMask)
         c.ip[r - reg::kIp] = value;
@@ -253,15 +255,15 @@ void TakeNetworkRegister(TKonfigurace &c, uint8_t r, uint8_t value)
         c.udpTimeout = value;
 }
 
-SequenceResult ReadNetwork(const Connection &connection, const Hooks &hooks, TKonfigurace &into)
+SequenceResult readNetwork(const Connection &connection, const Hooks &hooks, TKonfigurace &into)
 {
     report(hooks, 0);
     for (int step = 1; step <= kNetworkSteps; ++step) {
         const uint8_t r = kNetworkRegisters[size_t(step - 1)];
-        const RegisterRead read = ReadRegister(connection, r);
-        if (read.status != 0)
+        const RegisterRead read = readRegister(connection, r);
+        if (read.status != kOk)
             return failure(connection, SequenceResult::Failed::Transaction, read.status, r);
-        TakeNetworkRegister(into, r, read.value);
+        takeNetworkRegister(into, r, read.value);
         report(hooks, networkPercent(step));
         if (step <= 12)
             call(hooks.pause);
@@ -269,7 +271,7 @@ SequenceResult ReadNetwork(const Connection &connection, const Hooks &hooks, TKo
     return {};
 }
 
-SequenceResult WriteNetwork(const Connection &connection, const Hooks &hooks, const TKonfigurace &values)
+SequenceResult writeNetwork(const Connection &connection, const Hooks &hooks, const TKonfigurace &values)
 {
     report(hooks, 0);
     std::vector<uint8_t> written;
@@ -278,7 +280,7 @@ SequenceResult WriteNetwork(const Connection &connection, const Hooks &hooks, co
             call(hooks.pause);
         const uint8_t r = kNetworkRegisters[size_t(step - 1)];
         const RegisterWrite write =
-            WriteAndReadBack(connection, r, NetworkRegisterValue(values, r), kNetworkReadBack, hooks);
+            writeAndReadBack(connection, r, networkRegisterValue(values, r), kNetworkReadBack, hooks);
         if (!write.ok())
             return writeFailure(connection, write, r, written);
         written.push_back(r);
@@ -287,7 +289,7 @@ SequenceResult WriteNetwork(const Connection &connection, const Hooks &hooks, co
     return {};
 }
 
-uint8_t RestartModule(const Connection &connection)
+uint8_t restartModule(const Connection &connection)
 {
     std::array<uint8_t, 5> bytes{};
     uint8_t status = 0;

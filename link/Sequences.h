@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Dekl.h"
+#include "kx4860/ResultCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -29,16 +30,15 @@ struct Hooks {
     std::function<void(int percent)> progress;
 };
 
-// The code a sequence ends with when a register reads back another value
-// than was written, and its message.
-inline constexpr int32_t kReadBackDiffers = 9;
+// The message of kx4860::kReadBackDiffers: a register read back another
+// value than was written.
 inline constexpr std::string_view kWriteMismatch = "Chyba zápisu dat.";
 
 struct SequenceResult {
     enum class Failed { Nothing, Init, SetConfig, Transaction, ReadBack };
     Failed failed = Failed::Nothing;
     // The result code: the library's, the binding's, a transaction's
-    // status, or kReadBackDiffers.
+    // status, or kx4860::kReadBackDiffers.
     int32_t code = 0;
     // Its message (UTF-8): the driver's or the binding's text of the code,
     // taken while the library was still bound, or kWriteMismatch.
@@ -52,18 +52,18 @@ struct SequenceResult {
 };
 
 // The message of a result code: DriverErrorText and CodesToText.
-std::string ErrorText(uint8_t type, int32_t code);
+std::string errorText(uint8_t type, int32_t code);
 
 // --- One register ---
 
 struct RegisterRead {
-    uint8_t status = 0; // 0, or the transaction's result code
+    uint8_t status = 0; // kOk, or the transaction's result code
     uint8_t value = 0;
 };
 
 // Command 102 for register R with data bytes 0, R, R, V, V; the
 // register's value comes back in reply value 3.
-RegisterRead ReadRegister(const Connection &connection, uint8_t registerIndex, uint8_t v = 0);
+RegisterRead readRegister(const Connection &connection, uint8_t registerIndex, uint8_t v = 0);
 
 // How a written register is read back: with the written value in data
 // bytes 4 and 5 (the network parameters) or zeros there (address and baud
@@ -79,7 +79,7 @@ inline constexpr ReadBack kAddressReadBack{false, true};
 struct RegisterWrite {
     // Nothing, Transaction (the write's or the read-back's) or ReadBack.
     SequenceResult::Failed failed = SequenceResult::Failed::Nothing;
-    // 0, the failed transaction's status, or kReadBackDiffers.
+    // kOk, the failed transaction's status, or kx4860::kReadBackDiffers.
     int32_t code = 0;
     uint8_t readBack = 0; // the value read back, when it was read
 
@@ -87,8 +87,9 @@ struct RegisterWrite {
 };
 
 // Writes V into register R (command 103, data 0, R, R, V, V) and reads it
-// back. A transaction's status 9 is not taken for a differing read-back.
-RegisterWrite WriteAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
+// back. A transaction's kChecksumError is not taken for a differing
+// read-back.
+RegisterWrite writeAndReadBack(const Connection &connection, uint8_t registerIndex, uint8_t value, ReadBack readBack,
                                const Hooks &hooks);
 
 // --- Connect and identify ---
@@ -111,42 +112,42 @@ struct ConnectResult : SequenceResult {
 };
 
 // The module's identification text: type name, " v.", version; UTF-8.
-std::string IdentificationText(const ConnectResult &result);
+std::string identificationText(const ConnectResult &result);
 
 // DriverSetConfig with the rate and time-out setting of the baud-rate index
 // and 2 repetitions: the binding's or the library's code.
-int32_t ConfigureLine(uint8_t type, KxHandle handle, uint8_t baudIndex);
+int32_t configureLine(uint8_t type, KxHandle handle, uint8_t baudIndex);
 
 struct Identification {
-    uint8_t status = 0;   // 0, or the failed request's result code
+    uint8_t status = 0;   // kOk, or the failed request's result code
     int subIndex = -1;    // of the failed request
     std::string typeName; // 8 characters, Windows-1250, as the module sent them
     std::string version;  // 4 characters
 
-    bool ok() const { return status == 0; }
+    bool ok() const { return status == kx4860::kOk; }
 };
 
 // The three identification requests (command 200, sub-index 0 to 2) on an
 // open connection, without pauses between them.
-Identification Identify(const Connection &connection);
+Identification identify(const Connection &connection);
 
-// DriverInit, ConfigureLine, then Identify.
+// DriverInit, configureLine, then identify.
 // A failure after DriverInit closes the instance again with DriverDone.
 // `handle` is the handle variable DriverInit starts from (0 after a close).
-ConnectResult ConnectAndIdentify(const ConnectRequest &request, KxHandle handle);
+ConnectResult connectAndIdentify(const ConnectRequest &request, KxHandle handle);
 
 // Closes an open connection of the record: DriverDone, the handle it
 // leaves stored, the connected flag cleared. Nothing when none is open.
-void CloseConnection(TData &data);
+void closeConnection(TData &data);
 
 // --- Address and baud rate (registers 63 and 62) ---
 
 // Progress 0, 50, 100; one pause between the two reads. Fills `into` as
 // far as it got.
-SequenceResult ReadAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace &into);
+SequenceResult readAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace &into);
 // The address, then the baud-rate index, each read back with zeros in its
 // data bytes; a pause before each transaction after the first.
-SequenceResult WriteAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace values);
+SequenceResult writeAddressAndBaud(const Connection &connection, const Hooks &hooks, TKonfigurace values);
 
 // --- Network parameters (registers 0 to 11, 32, 33, 48) ---
 
@@ -155,22 +156,22 @@ inline constexpr std::array<uint8_t, 15> kNetworkRegisters = {0, 1, 2, 3, 4, 5, 
 // The progress after step s (1 to 15): s * 100 / 15.
 int networkPercent(int step);
 // The byte of a configuration that a network register holds.
-uint8_t NetworkRegisterValue(const TKonfigurace &configuration, uint8_t registerIndex);
+uint8_t networkRegisterValue(const TKonfigurace &configuration, uint8_t registerIndex);
 // A network register's value into a configuration, as a read takes it: the
 // port's low byte sets the port, its high byte adds 256 times itself.
-void TakeNetworkRegister(TKonfigurace &configuration, uint8_t registerIndex, uint8_t value);
+void takeNetworkRegister(TKonfigurace &configuration, uint8_t registerIndex, uint8_t value);
 
 // Fifteen reads; progress after each, a pause after steps 1 to 12. Fills
 // `into` as far as it got.
-SequenceResult ReadNetwork(const Connection &connection, const Hooks &hooks, TKonfigurace &into);
+SequenceResult readNetwork(const Connection &connection, const Hooks &hooks, TKonfigurace &into);
 // Fifteen writes, each read back with its value; a pause before steps 1 to
 // 12 and 14, progress after each.
-SequenceResult WriteNetwork(const Connection &connection, const Hooks &hooks, const TKonfigurace &values);
+SequenceResult writeNetwork(const Connection &connection, const Hooks &hooks, const TKonfigurace &values);
 
 // --- Restart ---
 
 // Command 101, sub-index 251; a module that restarts may not answer, so
 // callers need not look at the status it returns.
-uint8_t RestartModule(const Connection &connection);
+uint8_t restartModule(const Connection &connection);
 
 } // namespace kx

@@ -1,8 +1,13 @@
 #include "Framing.h"
 
+#include "kx4860/ResultCodes.h"
+
 namespace qlan {
 
 namespace {
+
+using kx4860::kChecksumError;
+using kx4860::kWrongReply;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -35,10 +40,10 @@ std::string hexByte(uint8_t value)
 
 std::string requestText(const RequestBytes &bytes)
 {
-    std::string text(kTag);
+    std::string text(kDatagramTag);
     for (uint8_t byte : bytes)
         text += hexByte(byte);
-    text += hexByte(checksum(std::string_view(text).substr(kTag.size())));
+    text += hexByte(checksum(std::string_view(text).substr(kDatagramTag.size())));
     return text;
 }
 
@@ -59,9 +64,9 @@ ReplyCheck checkReply(std::string_view request, std::string_view reply, size_t d
     }
     // Positions 8 to n+7 (from 1) hold n = 8 + 2m characters under the checksum.
     const size_t covered = 8 + 2 * dataCount;
-    const size_t checksumAt = kTag.size() + covered;
+    const size_t checksumAt = kDatagramTag.size() + covered;
     if (reply.size() < checksumAt + 2 ||
-        reply.substr(checksumAt, 2) != hexByte(checksum(reply.substr(kTag.size(), covered)))) {
+        reply.substr(checksumAt, 2) != hexByte(checksum(reply.substr(kDatagramTag.size(), covered)))) {
         check.result = kChecksumError;
         return check;
     }

@@ -11,6 +11,8 @@
 // it is not read.
 #pragma once
 
+#include "kx4860/Datagram.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,16 +20,10 @@
 
 namespace qlan {
 
-inline constexpr std::string_view kTag = "[VERUD]";
+using kx4860::kDatagramTag;
+using kx4860::kEchoSize; // tag and entries 0, 1, 2
 inline constexpr size_t kRequestDatagramSize = 28;
-inline constexpr size_t kEchoSize = 13; // tag and entries 0, 1, 2
 inline constexpr uint8_t kSixteenByteCommand = 0xCA;
-
-// Result codes of an exchange.
-inline constexpr int32_t kWrongReply = 5;
-inline constexpr int32_t kChecksumError = 9;
-inline constexpr int32_t kNoReply = 12;
-inline constexpr int32_t kNetworkError = 13;
 
 using RequestBytes = std::array<uint8_t, 8>;
 
@@ -48,7 +44,7 @@ inline size_t replyDataCount(uint8_t command)
 }
 
 struct ReplyCheck {
-    int32_t result = 0; // 0, kWrongReply or kChecksumError
+    int32_t result = 0; // kOk, kWrongReply or kChecksumError (kx4860/ResultCodes.h)
     uint8_t status = 0;
     std::array<uint8_t, 16> data{};
     size_t count = 0; // data bytes delivered

@@ -2,6 +2,7 @@
 
 #include "Framing.h"
 #include "Tick.h"
+#include "kx4860/ResultCodes.h"
 
 #include <algorithm>
 
@@ -17,6 +18,9 @@ TData::~TData() = default;
 
 namespace {
 
+using kx4860::kNetworkError;
+using kx4860::kOk;
+
 // Handles every datagram waiting at the endpoint: of several from the
 // module, the last is the reply.
 void drainEndpoint(TData &data)
@@ -25,7 +29,7 @@ void drainEndpoint(TData &data)
         NMUDP1DataReceived(data, *datagram);
 }
 
-// Sends the datagram and waits for the reply; the result code, or 0 with
+// Sends the datagram and waits for the reply; the result code, or kOk with
 // the reply in `reply`.
 int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply)
 {
@@ -68,9 +72,9 @@ int32_t sendAndWait(TData &data, const std::string &datagram, std::string &reply
     const bool replied = data.replyFlag;
     data.replyFlag = false;
     if (!replied)
-        return kNoReply;
+        return kx4860::kNoConnection;
     reply = data.received;
-    return 0;
+    return kOk;
 }
 
 } // namespace
@@ -98,10 +102,10 @@ void Exchange(TData &data, const int32_t *request, int32_t *response, int32_t &s
 
     std::string reply;
     int32_t code = sendAndWait(data, requestDatagram(bytes), reply);
-    if (code == 0) {
+    if (code == kOk) {
         const ReplyCheck check = checkReply(text, reply, replyDataCount(bytes[1]));
         code = check.result;
-        if (code == 0) {
+        if (code == kOk) {
             data.duration = uint16_t(std::min<uint32_t>(millisecondsSince(start), 65535));
             data.repetitionCount = 0;
             data.timeStamp = tickCount();

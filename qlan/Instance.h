@@ -6,6 +6,7 @@
 #include "kx4860/DriverAbi.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 namespace qlan {
 
 using Codes = std::array<int32_t, KX_ARRAY_SIZE>;
+
+// QLAN_Init's pause once its endpoint is open.
+inline constexpr std::chrono::milliseconds kInitPause{10};
 
 struct TData {
     TData();

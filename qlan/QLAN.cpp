@@ -3,6 +3,7 @@
 
 #include "Instance.h"
 #include "kx4860/BaudRates.h"
+#include "kx4860/ResultCodes.h"
 #include "kx4860/ResultTexts.h"
 
 #include <algorithm>
@@ -16,12 +17,12 @@ namespace {
 
 using qlan::TData;
 
-constexpr int32_t kOk = 0;
-constexpr int32_t kWrongBaud = 1;
-constexpr int32_t kNoMemory = 10;
-constexpr int32_t kInvalidHandle = 11;
-constexpr int32_t kNetworkError = 13;
-constexpr int32_t kWrongParameters = 14;
+using kx4860::kInvalidHandle;
+using kx4860::kNetworkError;
+using kx4860::kNoMemory;
+using kx4860::kOk;
+using kx4860::kWrongBaudRate;
+using kx4860::kWrongInitParameters;
 
 constexpr uint32_t kMaxTimeoutSetting = 10000;
 constexpr uint32_t kMaxRepetitions = 15;
@@ -60,7 +61,7 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
     if (!handle || *handle != 0)
         return kInvalidHandle;
     if (!init)
-        return kWrongParameters;
+        return kWrongInitParameters;
     std::unique_ptr<TData> data(new (std::nothrow) TData);
     if (!data) {
         *handle = 0;
@@ -70,7 +71,7 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
     const char *host = reinterpret_cast<const char *>(init[KX_INIT_HOST]);
     if (!host || *host == '\0') {
         *handle = 0;
-        return kWrongParameters;
+        return kWrongInitParameters;
     }
     data->host = host;
     data->port = int32_t(init[KX_INIT_PORT]);
@@ -85,7 +86,7 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
     // The contract's pause after aiming the endpoint: hosts written against
     // it may count on it, and it keeps a burst of Init calls from flooding
     // the network stack.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(qlan::kInitPause);
     if (data->window && (init[KX_INIT_FLAGS] & KX_INIT_SHOW_WINDOW))
         data->window->showWindow();
     const KxHandle opened = reinterpret_cast<KxHandle>(data.release());
@@ -106,7 +107,7 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_SetConfig(KxHandle handle, uint32_t
     timeout = std::min(timeout, kMaxTimeoutSetting);
     repetitions = std::min(repetitions, kMaxRepetitions);
     if (!kx4860::isBaudRate(baud))
-        return kWrongBaud;
+        return kWrongBaudRate;
     if (data->window)
         data->window->showSettings(baud, timeout, repetitions);
     data->baud = baud;

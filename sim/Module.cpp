@@ -1,12 +1,15 @@
 #include "Module.h"
 
+#include "kx4860/BaudRates.h"
+#include "kx4860/Datagram.h"
+
 #include <algorithm>
 
 namespace sim {
 
 namespace {
 
-constexpr std::string_view kTag = "[VERUD]";
+using kx4860::kDatagramTag;
 constexpr char kUpper[] = "0123456789ABCDEF";
 constexpr char kLower[] = "0123456789abcdef";
 
@@ -40,17 +43,17 @@ uint8_t checksum(std::string_view characters)
 std::optional<std::array<uint8_t, 8>> parseRequest(std::string_view request)
 {
     constexpr size_t digits = 16;
-    if (request.size() < kTag.size() + digits + 2 || request.substr(0, kTag.size()) != kTag)
+    if (request.size() < kDatagramTag.size() + digits + 2 || request.substr(0, kDatagramTag.size()) != kDatagramTag)
         return std::nullopt;
     std::array<uint8_t, 8> bytes{};
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int high = hexValue(request[kTag.size() + 2 * i]);
-        const int low = hexValue(request[kTag.size() + 2 * i + 1]);
+        const int high = hexValue(request[kDatagramTag.size() + 2 * i]);
+        const int low = hexValue(request[kDatagramTag.size() + 2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = uint8_t(high * 16 + low);
     }
-    if (request.substr(kTag.size() + digits, 2) != hex(checksum(request.substr(kTag.size(), digits))))
+    if (request.substr(kDatagramTag.size() + digits, 2) != hex(checksum(request.substr(kDatagramTag.size(), digits))))
         return std::nullopt;
     return bytes;
 }
@@ -60,14 +63,15 @@ Module::Module()
     const auto setGroup = [this](int first, std::array<uint8_t, 4> values) {
         std::copy(values.begin(), values.end(), registers_.begin() + first);
     };
-    setGroup(reg::kIp, {192, 168, 0, 99});
-    setGroup(reg::kMask, {255, 255, 255, 0});
-    setGroup(reg::kGateway, {192, 168, 0, 123});
-    registers_[reg::kPortLow] = 5000 & 0xFF;
-    registers_[reg::kPortHigh] = 5000 >> 8;
-    registers_[reg::kTimeout] = 10;
-    registers_[reg::kBaudIndex] = 4;
-    registers_[reg::kAddress] = 1;
+    namespace initial = kx4860::initial;
+    setGroup(reg::kIp, initial::kIp);
+    setGroup(reg::kMask, initial::kMask);
+    setGroup(reg::kGateway, initial::kGateway);
+    registers_[reg::kPortLow] = initial::kUdpPort & 0xFF;
+    registers_[reg::kPortHigh] = initial::kUdpPort >> 8;
+    registers_[reg::kTimeout] = initial::kUdpTimeout;
+    registers_[reg::kBaudIndex] = kx4860::kDefaultBaudIndex;
+    registers_[reg::kAddress] = initial::kAddress;
     address_ = registers_[reg::kAddress];
 }
 
@@ -140,14 +144,15 @@ std::optional<Answer> Module::answer(const std::array<uint8_t, 8> &request)
 
 std::string Module::reply(const std::array<uint8_t, 8> &request, const Answer &answer)
 {
-    std::string text(kTag);
+    std::string text(kDatagramTag);
     text += hex(request[0]) + hex(request[1]) + hex(uint8_t(request[2] + (faults.wrongEcho ? 1 : 0)));
     const bool lowerData = faults.letterCase != Faults::Case::Upper;
     text += hex(answer.status, lowerData);
     const size_t count = faults.sixteenBytes ? 16 : answer.count;
     for (size_t i = 0; i < count; ++i)
         text += faults.nonHex && i == 0 ? std::string("G1") : hex(answer.data[i], lowerData);
-    const uint8_t sum = uint8_t(checksum(std::string_view(text).substr(kTag.size())) + (faults.badChecksum ? 1 : 0));
+    const uint8_t sum =
+        uint8_t(checksum(std::string_view(text).substr(kDatagramTag.size())) + (faults.badChecksum ? 1 : 0));
     text += hex(sum, faults.letterCase == Faults::Case::LowerAll);
     if (faults.replyLength >= 0)
         text.resize(std::min(text.size(), size_t(faults.replyLength)));

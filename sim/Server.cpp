@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "kx4860/Datagram.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -95,9 +97,9 @@ void Server::serve(const std::string &request, const Peer &from)
 void Server::sendStray(const Faults &faults, const std::string &reply, const Peer &to)
 {
     // The right echo and a right checksum, but other values.
-    std::string bogus = reply.substr(0, 13) + "5AEEEEEEEE";
+    std::string bogus = reply.substr(0, kx4860::kEchoSize) + "5AEEEEEEEE";
     unsigned sum = 0;
-    for (size_t i = 7; i < bogus.size(); ++i)
+    for (size_t i = kx4860::kDatagramTag.size(); i < bogus.size(); ++i)
         sum += uint8_t(bogus[i]);
     char checksum[3];
     std::snprintf(checksum, sizeof checksum, "%02X", unsigned(uint8_t(-sum)));

@@ -2,6 +2,7 @@
 // the driver library without hardware.
 #include "Server.h"
 #include "Stop.h"
+#include "kx4860/Commands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,7 @@ std::pair<int, int> assignment(const char *text)
 int main(int argc, char **argv)
 {
     std::string bind = "127.0.0.1";
-    uint16_t port = 5000;
+    uint16_t port = kx4860::initial::kUdpPort;
     bool verbose = false;
     int address = -1;
     std::vector<std::pair<int, int>> registers;

@@ -10,7 +10,9 @@
 #include <ws2tcpip.h>
 
 #include "Framing.h"
+#include "UdpEndpoint.h"
 #include "kx4860/DriverAbi.h"
+#include "kx4860/ResultCodes.h"
 
 #include <windows.h>
 
@@ -72,7 +74,7 @@ public:
 
     bool roundTrip() const
     {
-        char reply[2048];
+        char reply[qlan::kMaxDatagram];
         send(socket_, datagram_.data(), int(datagram_.size()), 0);
         fd_set readable;
         FD_ZERO(&readable);
@@ -101,7 +103,7 @@ Result measure(HMODULE library, uint16_t port, int rounds)
     static const char host[] = "127.0.0.1";
     intptr_t block[KX_INIT_BLOCK_SIZE] = {reinterpret_cast<intptr_t>(host), port, 1000};
     KxHandle handle = 0;
-    if (!init || !send || !done || init(&handle, block) != 0) {
+    if (!init || !send || !done || init(&handle, block) != kx4860::kOk) {
         result.failures = rounds;
         return result;
     }
@@ -114,7 +116,7 @@ Result measure(HMODULE library, uint16_t port, int rounds)
     for (int i = 0; i < rounds + 100; ++i) {
         const bool warm = i >= 100;
         double start = nowUs();
-        const bool sent = send(handle, request, response, &status, &code) == 0 && code == 0;
+        const bool sent = send(handle, request, response, &status, &code) == kx4860::kOk && code == kx4860::kOk;
         if (warm)
             qlanTimes.push_back(nowUs() - start);
         start = nowUs();

@@ -6,6 +6,7 @@
 // and four values (sixteen for kReadSixteen).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,17 @@ inline constexpr uint8_t kTimeout = 48;   // UDP time-out in seconds, 1 to 255
 inline constexpr uint8_t kBaudIndex = 62; // baud-rate index of the module's line, 0 to 8
 inline constexpr uint8_t kAddress = 63;   // the module's address
 } // namespace reg
+
+// What the program takes a module to hold until it reads it, and what the
+// software module starts with. Its baud-rate index: kDefaultBaudIndex.
+namespace initial {
+inline constexpr std::array<uint8_t, 4> kIp{192, 168, 0, 99};
+inline constexpr std::array<uint8_t, 4> kMask{255, 255, 255, 0};
+inline constexpr std::array<uint8_t, 4> kGateway{192, 168, 0, 123};
+inline constexpr uint16_t kUdpPort = 5000;
+inline constexpr uint8_t kUdpTimeout = 10; // seconds
+inline constexpr uint8_t kAddress = 1;
+} // namespace initial
 
 // Where a reply's values sit in the data bytes of a module transaction:
 // data byte 1 the status register, 2 to 5 reply values 1 to 4.

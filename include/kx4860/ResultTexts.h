@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kx4860/Cp1250.h"
+#include "kx4860/ResultCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace kx4860 {
 
-inline constexpr std::array<std::string_view, 15> kResultTexts = {
+inline constexpr std::array<std::string_view, kResultCodeCount> kResultTexts = {
     "V pořádku",
     "Chybná komunikační rychlost",
     "Rozdílné timeouty nebo rychlosti linek",

@@ -69,7 +69,7 @@ void TForm1::RefreshWindow()
     }
 }
 
-void TForm1::ShowSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions)
+void TForm1::showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions)
 {
     values_[monitor::Baud]->setText(qt(decimalText(baud)));
     values_[monitor::Timeout]->setText(qt(decimalText(timeout)));

@@ -24,14 +24,10 @@ public:
 
     // Sets every value label but the version from the record.
     void RefreshWindow();
-    // What QLAN_SetConfig is about to store.
-    void ShowSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions);
 
     void refresh() override { RefreshWindow(); }
-    void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) override
-    {
-        ShowSettings(baud, timeout, repetitions);
-    }
+    // What QLAN_SetConfig is about to store.
+    void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) override;
     void showWindow() override { show(); }
     void *nativeWindow() override { return static_cast<QWidget *>(this); }
 

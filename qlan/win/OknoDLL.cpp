@@ -233,7 +233,7 @@ void TForm1::RefreshWindow()
         fill();
 }
 
-void TForm1::ShowSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions)
+void TForm1::showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions)
 {
     if (!window_ || !IsWindowVisible(window_))
         return; // stored next, and shown from the record when it is shown

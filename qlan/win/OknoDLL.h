@@ -53,14 +53,10 @@ public:
     // label set costs a round trip to the server, which would slow every
     // exchange for a window nobody sees.
     void RefreshWindow();
-    // What QLAN_SetConfig is about to store.
-    void ShowSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions);
 
     void refresh() override { RefreshWindow(); }
-    void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) override
-    {
-        ShowSettings(baud, timeout, repetitions);
-    }
+    // What QLAN_SetConfig is about to store.
+    void showSettings(uint32_t baud, uint32_t timeout, uint32_t repetitions) override;
     void showWindow() override;
     void *nativeWindow() override { return window_; }
 

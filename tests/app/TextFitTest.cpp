@@ -10,6 +10,7 @@
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 #include "Texts.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,7 +177,7 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
     instance.udpWait = instance.timeStamp = instance.counter = 0xFFFFFFFFu;
     instance.lastRequest.fill(widest);
     instance.lastResponse.fill(widest);
-    instance.lastResult = 13;
+    instance.lastResult = kx4860::kNetworkError;
     instance.lastStatus = uint32_t(widest);
     instance.duration = 65535;
     instance.baud = 115200;

@@ -2,6 +2,7 @@
 // not stopping the rest; one backup commissioning many modules.
 #include "Backup.h"
 #include "ToolSupport.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(ToolTargets, EveryTargetTriedADeadOneFailsAlone)
     ASSERT_EQ(objects.size(), 4u) << json.out;
     EXPECT_EQ(parseJson(objects[0]), Json::parse(R"({"target": ")" + line(*sims[0]) + R"(", "udp-timeout": 44})"));
     EXPECT_EQ(parseJson(objects[1]).at("target"), dead);
-    EXPECT_EQ(parseJson(objects[1]).at("error").at("code"), 12);
+    EXPECT_EQ(parseJson(objects[1]).at("error").at("code"), kx4860::kNoConnection);
     EXPECT_EQ(parseJson(objects[3]).at("target"), line(*sims[2]));
 }
 

@@ -6,6 +6,7 @@
 #include "FakeState.h"
 #include "Module.h"
 #include "kx4860/BaudRates.h"
+#include "kx4860/ResultCodes.h"
 #include "kx4860/ResultTexts.h"
 
 #include <array>
@@ -17,7 +18,7 @@
 #define ENTRY(name) extern "C" KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL FAKE_CAT(FAKE_PREFIX, name)
 
 #ifndef FAKE_DONE_RESULT
-#define FAKE_DONE_RESULT 0
+#define FAKE_DONE_RESULT kx4860::kOk
 #endif
 
 #ifdef FAKE_MARKER
@@ -33,18 +34,19 @@ __attribute__((constructor)) static void leaveMarker()
 
 namespace {
 
+using namespace kx4860;
+
 FakeState state;
 sim::Module module;
 int instance; // its address is the handle
-constexpr int32_t kNoReply = 12;
 
 int32_t init(KxHandle *handle)
 {
     ++state.initCalls;
     if (!handle || *handle != 0)
-        return 11;
+        return kInvalidHandle;
     state.initHandleIn = *handle;
-    if (state.initResult == 0 && !state.initZeroHandle)
+    if (state.initResult == kOk && !state.initZeroHandle)
         *handle = reinterpret_cast<KxHandle>(&instance);
     return state.initResult;
 }
@@ -64,7 +66,7 @@ extern "C" KX_DRIVER_EXPORT sim::Module *Fake_Module(void)
 ENTRY(Version)(int32_t *version)
 {
     *version = 100;
-    return 0;
+    return kOk;
 }
 
 #if FAKE_INIT_SHAPE == 0
@@ -93,30 +95,30 @@ ENTRY(SetConfig)(KxHandle handle, uint32_t baud, uint32_t timeout, uint32_t repe
 {
     ++state.setConfigCalls;
     if (handle == 0)
-        return 11;
-    if (!kx4860::isBaudRate(baud))
-        return 1;
-    if (state.setConfigResult != 0)
+        return kInvalidHandle;
+    if (!isBaudRate(baud))
+        return kWrongBaudRate;
+    if (state.setConfigResult != kOk)
         return state.setConfigResult;
     state.setConfigHandle = handle;
     state.baud = baud;
     state.timeout = timeout;
     state.repetitions = repetitions;
-    return 0;
+    return kOk;
 }
 
 #ifndef FAKE_OMIT_GETCONFIG
 ENTRY(GetConfig)(KxHandle handle, int32_t *baud, int32_t *timeout, int32_t *repetitions)
 {
     if (handle == 0)
-        return 11;
+        return kInvalidHandle;
     if (baud)
         *baud = int32_t(state.baud);
     if (timeout)
         *timeout = int32_t(state.timeout);
     if (repetitions)
         *repetitions = int32_t(state.repetitions);
-    return 0;
+    return kOk;
 }
 #endif
 
@@ -124,7 +126,7 @@ ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t 
 {
     ++state.sendCalls;
     if (handle == 0)
-        return 11;
+        return kInvalidHandle;
     state.sendHandle = handle;
     std::memcpy(state.request, request, sizeof state.request);
     if (size_t(state.sendCalls) <= std::size(state.log))
@@ -132,8 +134,8 @@ ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t 
     std::memset(response, 0, sizeof(int32_t) * KX_ARRAY_SIZE);
     if (state.scripted) {
         *result = state.replyResult;
-        *status = state.replyResult == 0 ? state.replyStatus : 0;
-        if (state.replyResult == 0)
+        *status = state.replyResult == kOk ? state.replyStatus : 0;
+        if (state.replyResult == kOk)
             std::memcpy(response, state.replyValues, sizeof state.replyValues);
         return state.sendReturn;
     }
@@ -142,7 +144,7 @@ ENTRY(Send)(KxHandle handle, const int32_t *request, int32_t *response, int32_t 
         bytes[i] = uint8_t(request[i]);
     const auto answer = module.answer(bytes);
     *status = answer ? answer->status : 0;
-    *result = answer ? 0 : kNoReply;
+    *result = answer ? kOk : kNoConnection;
     if (answer)
         for (size_t i = 0; i < answer->count; ++i)
             response[i] = answer->data[i];
@@ -153,7 +155,7 @@ ENTRY(Done)(KxHandle *handle)
 {
     ++state.doneCalls;
     if (!handle || *handle == 0)
-        return 11;
+        return kInvalidHandle;
     state.doneHandleIn = *handle;
     if (state.onDone)
         state.onDone(state.onDoneContext);
@@ -165,6 +167,6 @@ ENTRY(Error)(int32_t code, int32_t *text)
 {
     ++state.errorCalls;
     state.errorCode = code;
-    kx4860::writeResultText(code, text);
-    return 0;
+    writeResultText(code, text);
+    return kOk;
 }

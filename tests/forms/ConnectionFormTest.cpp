@@ -2,6 +2,7 @@
 // outside interfaces, whose software module answers at address 1.
 #include "FormFixture.h"
 #include "Pripojeni.h"
+#include "kx4860/ResultCodes.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(ConnectionForm, EachFailingStepShowsItsTextAndLeavesTheConnectionClosed)
 {
     {
         HeldFake held("QKX4860");
-        held.state()->initResult = 14;
+        held.state()->initResult = kx4860::kWrongInitParameters;
         choose(4);
         initialise();
         EXPECT_EQ(panel(), kFailed + "Chyba inicializačních parametrů");
@@ -204,7 +205,7 @@ TEST_F(ConnectionForm, EachFailingStepShowsItsTextAndLeavesTheConnectionClosed)
     }
     {
         HeldFake held("QPCI4860");
-        held.state()->setConfigResult = 1;
+        held.state()->setConfigResult = kx4860::kWrongBaudRate;
         choose(2);
         initialise();
         EXPECT_EQ(panel(), kFailed + "Chybná komunikační rychlost");

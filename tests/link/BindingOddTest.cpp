@@ -1,10 +1,11 @@
 // The binding where libraries are missing, incomplete, misbehaving, or lie
 // only in the current directory. Beside this program: an incomplete QLAN,
-// a QCOM860 whose _Done returns 11, a QUSB4860.so that is no library at all,
+// a QCOM860 whose _Done returns kInvalidHandle, a QUSB4860.so that is no library at all,
 // planted/QPCI4860.so, whose constructor leaves a marker file in the current
 // directory, and libpath/QKX4860.so.
 #include "../support/FakeProbe.h"
 #include "Qxxx860.h"
+#include "Sequences.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,28 +14,20 @@
 namespace {
 
 using namespace kx;
+using namespace kx4860;
 
 namespace fs = std::filesystem;
 
-std::string textOf(uint8_t type, int32_t code)
-{
-    TextCodes codes{};
-    DriverErrorText(type, uint32_t(code), codes);
-    std::string text;
-    CodesToText(codes, text);
-    return text;
-}
-
-TEST(BindingOdd, MissingLibraryGivesHundredPlusType)
+TEST(BindingOdd, MissingLibraryGivesNotLoadedPlusType)
 {
     for (uint8_t type : {1, 4}) {
         KxHandle handle = 0;
         InitBlock block{};
         const int32_t code = DriverInit(type, handle, block);
-        EXPECT_EQ(code, 100 + type);
+        EXPECT_EQ(code, kLibraryNotLoaded + type);
         EXPECT_EQ(handle, 0u);
         const char *names[] = {"", "QPCI860.DLL", "", "QUSB4860.DLL", "QKX4860.DLL"};
-        EXPECT_EQ(textOf(type, code), std::string("chyba inicializace knihovny ") + names[type]);
+        EXPECT_EQ(errorText(type, code), std::string("chyba inicializace knihovny ") + names[type]);
         EXPECT_EQ(DriverSetConfig(type, 1, 9600, 13, 2), kNotBound);
     }
 }
@@ -43,8 +36,8 @@ TEST(BindingOdd, FileThatIsNoLibraryDoesNotLoad)
 {
     ASSERT_TRUE(fs::exists(executableDir() / "QUSB4860.so"));
     KxHandle handle = 0;
-    EXPECT_EQ(DriverInit(3, handle, InitBlock{}), 103);
-    EXPECT_EQ(textOf(3, 103), "chyba inicializace knihovny QUSB4860.DLL");
+    EXPECT_EQ(DriverInit(3, handle, InitBlock{}), kLibraryNotLoaded + kUsbConverter);
+    EXPECT_EQ(errorText(3, kLibraryNotLoaded + kUsbConverter), "chyba inicializace knihovny QUSB4860.DLL");
     ModuleArray request{}, response{};
     int32_t status = 0, result = 0;
     EXPECT_EQ(DriverSend(3, 1, request, response, status, result), kNotBound);
@@ -56,10 +49,10 @@ TEST(BindingOdd, IncompleteLibraryIsRefusedAndUnloaded)
     InitBlock block{};
     static const char host[] = "127.0.0.1";
     block[0] = reinterpret_cast<std::intptr_t>(host);
-    EXPECT_EQ(DriverInit(5, handle, block), 115);
+    EXPECT_EQ(DriverInit(5, handle, block), kLibraryIncomplete + kPcLan);
     EXPECT_EQ(handle, 0u);
     EXPECT_FALSE(isLoaded("QLAN"));
-    EXPECT_EQ(textOf(5, 115), "chybná knihovna QLAN.DLL");
+    EXPECT_EQ(errorText(5, kLibraryIncomplete + kPcLan), "chybná knihovna QLAN.DLL");
     EXPECT_EQ(DriverDone(5, handle), kNotBound);
 }
 
@@ -68,9 +61,9 @@ TEST(BindingOdd, DoneFailingStillUnloads)
     KxHandle handle = 0;
     InitBlock block{};
     block[0] = 1;
-    ASSERT_EQ(DriverInit(0, handle, block), 0);
+    ASSERT_EQ(DriverInit(0, handle, block), kOk);
     ASSERT_TRUE(isLoaded("QCOM860"));
-    EXPECT_EQ(DriverDone(0, handle), 11);
+    EXPECT_EQ(DriverDone(0, handle), kInvalidHandle);
     EXPECT_EQ(handle, 0u) << "what _Done left in the variable";
     EXPECT_FALSE(isLoaded("QCOM860"));
     EXPECT_EQ(DriverDone(0, handle), kNotBound);
@@ -90,7 +83,7 @@ TEST(BindingOdd, LibraryInCurrentDirectoryIsNotLoaded)
     KxHandle handle = 0;
     const int32_t code = DriverInit(2, handle, InitBlock{});
     fs::current_path(before);
-    EXPECT_EQ(code, 102);
+    EXPECT_EQ(code, kLibraryNotLoaded + kPciCard);
     EXPECT_EQ(handle, 0u);
     EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
     void *loaded = dlopen((planted / "QPCI4860.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -121,9 +114,9 @@ TEST(BindingOdd, LibraryPathFolderThatIsTheCurrentDirectory)
         setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
     else
         unsetenv("LD_LIBRARY_PATH");
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, kOk);
     EXPECT_NE(handle, 0u);
-    EXPECT_EQ(DriverDone(4, handle), 0);
+    EXPECT_EQ(DriverDone(4, handle), kOk);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace kx;
+using namespace kx4860;
 
 constexpr std::array<const char *, 6> kStems = {"QCOM860", "QPCI860", "QPCI4860", "QUSB4860", "QKX4860", "QLAN"};
 
@@ -48,13 +49,13 @@ void expectEveryWrapperUnbound(uint8_t type)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(response[0], -3);
     TextCodes text = sentinelCodes();
-    EXPECT_EQ(DriverErrorText(type, 10, text), kNotBound);
+    EXPECT_EQ(DriverErrorText(type, kNotBound, text), kNotBound);
     EXPECT_EQ(text, sentinelCodes());
     EXPECT_EQ(DriverDone(type, handle), kNotBound);
     EXPECT_EQ(handle, 0x1234u);
 }
 
-TEST_F(Binding, EveryWrapperGivesTenWhenNothingIsBound)
+TEST_F(Binding, EveryWrapperGivesNotBoundWhenNothingIsBound)
 {
     expectEveryWrapperUnbound(5);
 
@@ -65,8 +66,8 @@ TEST_F(Binding, EveryWrapperGivesTenWhenNothingIsBound)
         EXPECT_FALSE(isLoaded(stem)) << stem;
     expectEveryWrapperUnbound(0);
 
-    ASSERT_EQ(DriverInit(3, handle, block), 0);
-    ASSERT_EQ(DriverDone(3, handle), 0);
+    ASSERT_EQ(DriverInit(3, handle, block), kOk);
+    ASSERT_EQ(DriverDone(3, handle), kOk);
     expectEveryWrapperUnbound(3);
 }
 
@@ -74,17 +75,17 @@ TEST_F(Binding, TypeAboveFiveIsRefusedEvenWhileBound)
 {
     KxHandle handle = 0;
     InitBlock block{};
-    ASSERT_EQ(DriverInit(2, handle, block), 0);
+    ASSERT_EQ(DriverInit(2, handle, block), kOk);
     ModuleArray request{}, response{};
     int32_t status = 0, result = 0;
     EXPECT_EQ(DriverSetConfig(6, handle, 9600, 13, 2), kNotBound);
     EXPECT_EQ(DriverSend(6, handle, request, response, status, result), kNotBound);
     TextCodes text = sentinelCodes();
-    EXPECT_EQ(DriverErrorText(6, 10, text), kNotBound);
+    EXPECT_EQ(DriverErrorText(6, kNotBound, text), kNotBound);
     EXPECT_EQ(text, sentinelCodes());
     EXPECT_EQ(DriverDone(6, handle), kNotBound);
     EXPECT_EQ(fakeState("QPCI4860")->doneCalls, 0);
-    EXPECT_EQ(DriverDone(2, handle), 0);
+    EXPECT_EQ(DriverDone(2, handle), kOk);
 }
 
 struct CodeCase {
@@ -100,11 +101,11 @@ TEST_P(ProgramCodes, HaveTheProgramsTextFromElementOne)
     InitBlock block{};
     for (bool bound : {false, true}) {
         if (bound) {
-            ASSERT_EQ(DriverInit(5, handle, block), 0);
+            ASSERT_EQ(DriverInit(5, handle, block), kOk);
         }
         for (uint8_t type : {uint8_t(0), uint8_t(5), uint8_t(6)}) {
             TextCodes text = sentinelCodes();
-            EXPECT_EQ(DriverErrorText(type, GetParam().code, text), 0);
+            EXPECT_EQ(DriverErrorText(type, GetParam().code, text), kOk);
             EXPECT_EQ(text[0], 0);
             EXPECT_EQ(textOf(text), GetParam().text);
         }
@@ -115,37 +116,43 @@ TEST_P(ProgramCodes, HaveTheProgramsTextFromElementOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ProgramCodes,
-    ::testing::Values(CodeCase{100, "chyba inicializace knihovny QCOM860.DLL"},
-                      CodeCase{101, "chyba inicializace knihovny QPCI860.DLL"},
-                      CodeCase{102, "chyba inicializace knihovny QPCI4860.DLL"},
-                      CodeCase{103, "chyba inicializace knihovny QUSB4860.DLL"},
-                      CodeCase{104, "chyba inicializace knihovny QKX4860.DLL"},
-                      CodeCase{105, "chyba inicializace knihovny QLAN.DLL"},
-                      CodeCase{110, "chybná knihovna QCOM860.DLL"}, CodeCase{111, "chybná knihovna QPCI860.DLL"},
-                      CodeCase{112, "chybná knihovna QPCI4860.DLL"}, CodeCase{113, "chybná knihovna QUSB4860.DLL"},
-                      CodeCase{114, "chybná knihovna QKX4860.DLL"}, CodeCase{115, "chybná knihovna QLAN.DLL"},
-                      CodeCase{106, "neznámý chybový kód"}, CodeCase{107, "neznámý chybový kód"},
-                      CodeCase{108, "neznámý chybový kód"}, CodeCase{109, "neznámý chybový kód"},
-                      CodeCase{116, "neznámý chybový kód"}, CodeCase{1000, "neznámý chybový kód"},
+    ::testing::Values(CodeCase{kLibraryNotLoaded + kComPort, "chyba inicializace knihovny QCOM860.DLL"},
+                      CodeCase{kLibraryNotLoaded + kIsaCard, "chyba inicializace knihovny QPCI860.DLL"},
+                      CodeCase{kLibraryNotLoaded + kPciCard, "chyba inicializace knihovny QPCI4860.DLL"},
+                      CodeCase{kLibraryNotLoaded + kUsbConverter, "chyba inicializace knihovny QUSB4860.DLL"},
+                      CodeCase{kLibraryNotLoaded + kLanConverter, "chyba inicializace knihovny QKX4860.DLL"},
+                      CodeCase{kLibraryNotLoaded + kPcLan, "chyba inicializace knihovny QLAN.DLL"},
+                      CodeCase{kLibraryIncomplete + kComPort, "chybná knihovna QCOM860.DLL"},
+                      CodeCase{kLibraryIncomplete + kIsaCard, "chybná knihovna QPCI860.DLL"},
+                      CodeCase{kLibraryIncomplete + kPciCard, "chybná knihovna QPCI4860.DLL"},
+                      CodeCase{kLibraryIncomplete + kUsbConverter, "chybná knihovna QUSB4860.DLL"},
+                      CodeCase{kLibraryIncomplete + kLanConverter, "chybná knihovna QKX4860.DLL"},
+                      CodeCase{kLibraryIncomplete + kPcLan, "chybná knihovna QLAN.DLL"},
+                      // Between and above the two ranges.
+                      CodeCase{kLibraryNotLoaded + 6, "neznámý chybový kód"},
+                      CodeCase{kLibraryNotLoaded + 7, "neznámý chybový kód"},
+                      CodeCase{kLibraryNotLoaded + 8, "neznámý chybový kód"},
+                      CodeCase{kLibraryNotLoaded + 9, "neznámý chybový kód"},
+                      CodeCase{kLibraryIncomplete + 6, "neznámý chybový kód"}, CodeCase{1000, "neznámý chybový kód"},
                       CodeCase{uint32_t(-1), "neznámý chybový kód"}));
 
 TEST_F(Binding, LibraryCodesGetTheBoundLibrarysText)
 {
     KxHandle handle = 0;
     InitBlock block{};
-    ASSERT_EQ(DriverInit(5, handle, block), 0);
-    for (const auto &[code, expected] : {std::pair{0u, "V pořádku"},
-                                         {10u, "Nelze vytvořit datovou strukturu knihovny"},
-                                         {14u, "Chyba inicializačních parametrů"},
-                                         {99u, "Neznámý chybový kód"}}) {
+    ASSERT_EQ(DriverInit(5, handle, block), kOk);
+    for (const auto &[code, expected] : {std::pair{kOk, "V pořádku"},
+                                         {kNoMemory, "Nelze vytvořit datovou strukturu knihovny"},
+                                         {kWrongInitParameters, "Chyba inicializačních parametrů"},
+                                         {kLibraryNotLoaded - 1, "Neznámý chybový kód"}}) {
         TextCodes text = sentinelCodes();
-        EXPECT_EQ(DriverErrorText(5, code, text), 0);
+        EXPECT_EQ(DriverErrorText(5, uint32_t(code), text), kOk);
         EXPECT_NE(text[0], 0) << "library texts start at element 0";
         EXPECT_EQ(textOf(text), expected);
         EXPECT_EQ(fakeState("QLAN")->errorCode, int32_t(code));
     }
     TextCodes text{};
-    DriverErrorText(5, 0, text);
+    DriverErrorText(5, kOk, text);
     const TextCodes okCodes = [] {
         TextCodes c{};
         const int32_t bytes[] = {'V', ' ', 'p', 'o', 248, 225, 'd', 'k', 'u'};
@@ -169,7 +176,7 @@ TEST_P(InitShapes, InitGetsTheArgumentsOfItsType)
     block[2] = 250;
     block[15] = 0;
     KxHandle handle = 0;
-    ASSERT_EQ(DriverInit(type, handle, block), 0);
+    ASSERT_EQ(DriverInit(type, handle, block), kOk);
     ASSERT_TRUE(isLoaded(stem));
     FakeState *state = fakeState(stem);
     EXPECT_EQ(state->initCalls, 1);
@@ -192,14 +199,14 @@ TEST_P(InitShapes, InitGetsTheArgumentsOfItsType)
         EXPECT_EQ(state->initBlockAt, nullptr);
     }
 
-    EXPECT_EQ(DriverSetConfig(type, handle, 19200, 7, 2), 0);
+    EXPECT_EQ(DriverSetConfig(type, handle, 19200, 7, 2), kOk);
     EXPECT_EQ(state->setConfigHandle, handle);
     EXPECT_EQ(state->baud, 19200u);
     EXPECT_EQ(state->timeout, 7u);
     EXPECT_EQ(state->repetitions, 2u);
-    EXPECT_EQ(DriverSetConfig(type, handle, 9601, 7, 2), 1) << "the library's own code passes through";
+    EXPECT_EQ(DriverSetConfig(type, handle, 9601, 7, 2), kWrongBaudRate) << "the library's own code passes through";
 
-    EXPECT_EQ(DriverDone(type, handle), 0);
+    EXPECT_EQ(DriverDone(type, handle), kOk);
     EXPECT_EQ(handle, 0u);
     EXPECT_FALSE(isLoaded(stem));
 }
@@ -209,18 +216,18 @@ INSTANTIATE_TEST_SUITE_P(Types, InitShapes, ::testing::Range(uint8_t(0), uint8_t
 TEST_F(Binding, FailedInitStaysBoundForItsTextAndGoesAtTheNextInit)
 {
     HeldFake held("QKX4860");
-    held.state()->initResult = 14;
+    held.state()->initResult = kWrongInitParameters;
     KxHandle handle = 0;
     InitBlock block{};
-    EXPECT_EQ(DriverInit(4, handle, block), 14);
+    EXPECT_EQ(DriverInit(4, handle, block), kWrongInitParameters);
     EXPECT_EQ(handle, 0u);
     TextCodes text{};
-    EXPECT_EQ(DriverErrorText(4, 14, text), 0);
+    EXPECT_EQ(DriverErrorText(4, kWrongInitParameters, text), kOk);
     EXPECT_EQ(textOf(text), "Chyba inicializačních parametrů");
 
-    ASSERT_EQ(DriverInit(2, handle, block), 0);
+    ASSERT_EQ(DriverInit(2, handle, block), kOk);
     EXPECT_TRUE(isLoaded("QPCI4860"));
-    EXPECT_EQ(DriverSetConfig(2, handle, 9600, 13, 2), 0);
+    EXPECT_EQ(DriverSetConfig(2, handle, 9600, 13, 2), kOk);
     EXPECT_EQ(held.state()->setConfigCalls, 0) << "only the new library is bound";
     DriverDone(2, handle);
 }
@@ -230,11 +237,11 @@ TEST_F(Binding, SuccessWithoutAHandleIsAWrongLibrary)
     HeldFake held("QPCI4860");
     held.state()->initZeroHandle = 1;
     KxHandle handle = 0;
-    EXPECT_EQ(DriverInit(2, handle, InitBlock{}), 112);
+    EXPECT_EQ(DriverInit(2, handle, InitBlock{}), kLibraryIncomplete + kPciCard);
     EXPECT_EQ(handle, 0u);
     EXPECT_EQ(DriverSetConfig(2, handle, 9600, 13, 2), kNotBound) << "nothing stays bound";
     TextCodes text{};
-    DriverErrorText(2, 112, text);
+    DriverErrorText(2, kLibraryIncomplete + kPciCard, text);
     EXPECT_EQ(textOf(text), "chybná knihovna QPCI4860.DLL");
 }
 
@@ -242,7 +249,7 @@ TEST_F(Binding, InitKeepsTheCallersHandleVariable)
 {
     KxHandle handle = 0x55;
     InitBlock block{};
-    EXPECT_EQ(DriverInit(3, handle, block), 11) << "the library refuses a variable that is not 0";
+    EXPECT_EQ(DriverInit(3, handle, block), kInvalidHandle) << "the library refuses a variable that is not 0";
     EXPECT_EQ(handle, 0x55u);
 }
 
@@ -267,7 +274,7 @@ class Transaction : public Binding {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(DriverInit(3, handle, block), 0);
+        ASSERT_EQ(DriverInit(3, handle, block), kOk);
         state = fakeState("QUSB4860");
         state->scripted = 1;
     }
@@ -311,7 +318,7 @@ TEST_F(Transaction, SuccessGivesStatusRegisterAndReplyValues)
     std::copy(std::begin(values), std::end(values), state->replyValues);
     data = {0, 63, 63, 0, 0};
     ModuleTransaction(3, handle, 1, 102, 0, data, status, response);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, kOk);
     EXPECT_EQ(data, (std::array<uint8_t, 5>{0x42, 63, 63, 5, 0xFF}));
     EXPECT_EQ(response[2], 5);
 }
@@ -322,7 +329,10 @@ TEST_F(Transaction, FailuresZeroTheDataBytes)
         int32_t sendReturn, result;
         uint8_t status;
     };
-    for (const Failure &f : {Failure{0, 12, 12}, Failure{11, 0, 11}, Failure{11, 5, 11}, Failure{0, 0x10C, 0x0C}}) {
+    // Only the low byte of a result code reaches the status.
+    for (const Failure &f :
+         {Failure{kOk, kNoConnection, kNoConnection}, Failure{kInvalidHandle, kOk, kInvalidHandle},
+          Failure{kInvalidHandle, kWrongReply, kInvalidHandle}, Failure{kOk, 0x100 + kNoConnection, kNoConnection}}) {
         state->sendReturn = f.sendReturn;
         state->replyResult = f.result;
         state->replyValues[2] = 5;
@@ -333,13 +343,13 @@ TEST_F(Transaction, FailuresZeroTheDataBytes)
     }
 }
 
-TEST_F(Transaction, NoLibraryBoundGivesTen)
+TEST_F(Transaction, NoLibraryBoundGivesNotBound)
 {
     DriverDone(3, handle);
     handle = 1;
     data = {9, 9, 9, 9, 9};
     ModuleTransaction(3, handle, 1, 102, 0, data, status, response);
-    EXPECT_EQ(status, 10);
+    EXPECT_EQ(status, kNotBound);
     EXPECT_EQ(data, (std::array<uint8_t, 5>{}));
     handle = 0;
 }
@@ -349,31 +359,32 @@ TEST_F(Transaction, NoLibraryBoundGivesTen)
 namespace {
 
 using namespace kx;
+using namespace kx4860;
 
 // A caller that talks to several modules binds once and opens an instance
 // for each; the library stays while any is open.
 TEST(BindingInstances, BindOnceOpenMany)
 {
     KxHandle unbound = 0;
-    EXPECT_EQ(DriverOpenInstance(4, unbound, InitBlock{}), kNotBound) << "nothing bound";
-    ASSERT_EQ(DriverBind(4), 0);
+    EXPECT_EQ(driverOpenInstance(4, unbound, InitBlock{}), kNotBound) << "nothing bound";
+    ASSERT_EQ(driverBind(4), kOk);
     EXPECT_EQ(fakeState("QKX4860")->initCalls, 0) << "binding calls no _Init";
     static const char hosts[2][10] = {"127.0.0.2", "127.0.0.3"};
     KxHandle handles[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         InitBlock block{};
         block[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(hosts[i]);
-        ASSERT_EQ(DriverOpenInstance(4, handles[i], block), 0);
+        ASSERT_EQ(driverOpenInstance(4, handles[i], block), kOk);
         EXPECT_STREQ(fakeState("QKX4860")->initText, hosts[i]);
     }
-    EXPECT_EQ(DriverOpenInstance(5, handles[0], InitBlock{}), kNotBound) << "another type is not bound";
-    EXPECT_EQ(DriverCloseInstance(4, handles[0]), 0);
+    EXPECT_EQ(driverOpenInstance(5, handles[0], InitBlock{}), kNotBound) << "another type is not bound";
+    EXPECT_EQ(driverCloseInstance(4, handles[0]), kOk);
     EXPECT_TRUE(isLoaded("QKX4860"));
     ModuleArray request{1, 200}, response{};
     int32_t status = 0, result = -1;
-    EXPECT_EQ(DriverSend(4, handles[1], request, response, status, result), 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(DriverCloseInstance(4, handles[1]), 0);
+    EXPECT_EQ(DriverSend(4, handles[1], request, response, status, result), kOk);
+    EXPECT_EQ(result, kOk);
+    EXPECT_EQ(driverCloseInstance(4, handles[1]), kOk);
     EXPECT_EQ(fakeState("QKX4860")->doneCalls, 2);
     KxHandle none = 0;
     DriverInit(6, none, InitBlock{}); // unbinds

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace kx;
+using namespace kx4860;
 
 constexpr uint8_t kUsb = kUsbConverter;
 
@@ -59,12 +60,12 @@ protected:
 
 using Requests = std::vector<std::vector<int32_t>>;
 
-TEST_F(Sequences, ReadAddressAndBaud)
+TEST_F(Sequences, readAddressAndBaud)
 {
     module->setRegister(63, 9);
     module->setRegister(62, 7);
     TKonfigurace into;
-    EXPECT_TRUE(ReadAddressAndBaud(connection, hooks, into).ok());
+    EXPECT_TRUE(readAddressAndBaud(connection, hooks, into).ok());
     EXPECT_EQ(into.address, 9);
     EXPECT_EQ(into.baudIndex, 7);
     EXPECT_EQ(requests(), (Requests{{1, 102, 0, 0, 63, 63, 0, 0}, {1, 102, 0, 0, 62, 62, 0, 0}}));
@@ -76,7 +77,7 @@ TEST_F(Sequences, WriteAddressAndBaudReadsBackWithZeros)
     TKonfigurace values;
     values.address = 12;
     values.baudIndex = 8;
-    EXPECT_TRUE(WriteAddressAndBaud(connection, hooks, values).ok());
+    EXPECT_TRUE(writeAddressAndBaud(connection, hooks, values).ok());
     EXPECT_EQ(requests(), (Requests{{1, 103, 0, 0, 63, 63, 12, 12},
                                     {1, 102, 0, 0, 63, 63, 0, 0},
                                     {1, 103, 0, 0, 62, 62, 8, 8},
@@ -92,7 +93,7 @@ TEST_F(Sequences, ReadNetworkInItsOrder)
     module->setRegister(33, 0x13);
     module->setRegister(48, 30);
     TKonfigurace into;
-    EXPECT_TRUE(ReadNetwork(connection, hooks, into).ok());
+    EXPECT_TRUE(readNetwork(connection, hooks, into).ok());
     Requests expected;
     std::vector<std::string> expectedEvents = {"0%@0"};
     int step = 0;
@@ -116,13 +117,13 @@ TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
     values.ip = {10, 1, 2, 3};
     values.udpPort = 0x1234;
     values.udpTimeout = 77;
-    EXPECT_TRUE(WriteNetwork(connection, hooks, values).ok());
+    EXPECT_TRUE(writeNetwork(connection, hooks, values).ok());
     Requests expected;
     std::vector<std::string> expectedEvents = {"0%@0"};
     int step = 0;
     for (int32_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33, 48}) {
         ++step;
-        const int32_t v = NetworkRegisterValue(values, uint8_t(r));
+        const int32_t v = networkRegisterValue(values, uint8_t(r));
         expected.push_back({1, 103, 0, 0, r, r, v, v});
         expected.push_back({1, 102, 0, 0, r, r, v, v});
         if (step <= 12 || step == 14)
@@ -138,14 +139,14 @@ TEST_F(Sequences, WriteNetworkMakesThirtyTransactionsReadingBackTheValue)
 
 TEST_F(Sequences, RestartIsOneRequest)
 {
-    EXPECT_EQ(RestartModule(connection), 0);
+    EXPECT_EQ(restartModule(connection), kOk);
     EXPECT_EQ(requests(), (Requests{{1, 101, 251, 0, 0, 0, 0, 0}}));
 }
 
 TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
 {
     module->setAddress(9);
-    const Identification id = Identify({kUsb, connection.handle, 9});
+    const Identification id = identify({kUsb, connection.handle, 9});
     EXPECT_TRUE(id.ok());
     EXPECT_EQ(id.typeName, "KX-4860 ");
     EXPECT_EQ(id.version, "2.01");
@@ -153,30 +154,30 @@ TEST_F(Sequences, IdentifyAsksThreeTimesWithoutPauses)
               (Requests{{9, 200, 0, 0, 0, 0, 0, 0}, {9, 200, 1, 0, 0, 0, 0, 0}, {9, 200, 2, 0, 0, 0, 0, 0}}));
     EXPECT_TRUE(events.empty());
 
-    const Identification absent = Identify({kUsb, connection.handle, 1});
-    EXPECT_EQ(absent.status, 12);
+    const Identification absent = identify({kUsb, connection.handle, 1});
+    EXPECT_EQ(absent.status, kNoConnection);
     EXPECT_EQ(absent.subIndex, 0);
     EXPECT_EQ(state->sendCalls, 4) << "stops at the first silence";
 }
 
-// A transaction that fails with 9 (a checksum error) is not a read-back
-// that differs, though both codes are 9.
+// A transaction that fails with a checksum error is not a read-back that
+// differs, though both have the same code.
 TEST_F(Sequences, WriteAndReadBackTellsItsFailures)
 {
     module->faults.ignoreWritesTo = 48;
-    const RegisterWrite differs = WriteAndReadBack(connection, 48, 77, kNetworkReadBack, hooks);
+    const RegisterWrite differs = writeAndReadBack(connection, 48, 77, kNetworkReadBack, hooks);
     EXPECT_EQ(differs.failed, SequenceResult::Failed::ReadBack);
     EXPECT_EQ(differs.code, kReadBackDiffers);
     EXPECT_EQ(differs.readBack, 10) << "the module kept its value";
 
     state->scripted = 1;
-    state->replyResult = 9;
-    const RegisterWrite checksum = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    state->replyResult = kChecksumError;
+    const RegisterWrite checksum = writeAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_EQ(checksum.failed, SequenceResult::Failed::Transaction);
-    EXPECT_EQ(checksum.code, 9);
+    EXPECT_EQ(checksum.code, kChecksumError);
 
     state->scripted = 0;
-    const RegisterWrite written = WriteAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
+    const RegisterWrite written = writeAndReadBack(connection, 0, 10, kNetworkReadBack, hooks);
     EXPECT_TRUE(written.ok());
     EXPECT_EQ(written.readBack, 10);
 }
@@ -195,31 +196,31 @@ struct FailureCase {
     const char *text;
 };
 
-SequenceResult readNetwork(const Connection &c, const Hooks &h)
+SequenceResult runReadNetwork(const Connection &c, const Hooks &h)
 {
     TKonfigurace into;
-    return ReadNetwork(c, h, into);
+    return readNetwork(c, h, into);
 }
 
-SequenceResult writeNetwork(const Connection &c, const Hooks &h)
+SequenceResult runWriteNetwork(const Connection &c, const Hooks &h)
 {
     TKonfigurace values;
     values.ip = {10, 0, 0, 1};
-    return WriteNetwork(c, h, values);
+    return writeNetwork(c, h, values);
 }
 
-SequenceResult readAddress(const Connection &c, const Hooks &h)
+SequenceResult runReadAddress(const Connection &c, const Hooks &h)
 {
     TKonfigurace into;
-    return ReadAddressAndBaud(c, h, into);
+    return readAddressAndBaud(c, h, into);
 }
 
-SequenceResult writeAddress(const Connection &c, const Hooks &h)
+SequenceResult runWriteAddress(const Connection &c, const Hooks &h)
 {
     TKonfigurace values;
     values.address = 5;
     values.baudIndex = 2;
-    return WriteAddressAndBaud(c, h, values);
+    return writeAddressAndBaud(c, h, values);
 }
 
 class SequenceFailure : public Sequences, public ::testing::WithParamInterface<FailureCase> {};
@@ -239,60 +240,99 @@ TEST_P(SequenceFailure, StopsAndNamesTheRegister)
     EXPECT_EQ(size_t(state->sendCalls), c.transactions);
 }
 
-const char *const kNoReply = "Chyba spojení s modulem KX-4860";
+const char *const kNoConnectionText = "Chyba spojení s modulem KX-4860";
 const char *const kMismatch = "Chyba zápisu dat.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SequenceFailure,
-    ::testing::Values(
-        FailureCase{
-            "readNetworkAt33", 33, -1, readNetwork, SequenceResult::Failed::Transaction, 12, 33, {}, 14, kNoReply},
-        FailureCase{
-            "writeNetworkReadBackAt1", -1, 1, writeNetwork, SequenceResult::Failed::ReadBack, 9, 1, {0}, 4, kMismatch},
-        FailureCase{"writeNetworkSilentAt48",
-                    48,
-                    -1,
-                    writeNetwork,
-                    SequenceResult::Failed::Transaction,
-                    12,
-                    48,
-                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33},
-                    29,
-                    kNoReply},
-        FailureCase{"readBaudFails", 62, -1, readAddress, SequenceResult::Failed::Transaction, 12, 62, {}, 2, kNoReply},
-        FailureCase{
-            "writeAddressReadBack", -1, 63, writeAddress, SequenceResult::Failed::ReadBack, 9, 63, {}, 2, kMismatch},
-        FailureCase{
-            "writeBaudReadBack", -1, 62, writeAddress, SequenceResult::Failed::ReadBack, 9, 62, {63}, 4, kMismatch}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceFailure,
+                         ::testing::Values(FailureCase{"readNetworkAt33",
+                                                       33,
+                                                       -1,
+                                                       runReadNetwork,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       33,
+                                                       {},
+                                                       14,
+                                                       kNoConnectionText},
+                                           FailureCase{"writeNetworkReadBackAt1",
+                                                       -1,
+                                                       1,
+                                                       runWriteNetwork,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       1,
+                                                       {0},
+                                                       4,
+                                                       kMismatch},
+                                           FailureCase{"writeNetworkSilentAt48",
+                                                       48,
+                                                       -1,
+                                                       runWriteNetwork,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       48,
+                                                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 32, 33},
+                                                       29,
+                                                       kNoConnectionText},
+                                           FailureCase{"readBaudFails",
+                                                       62,
+                                                       -1,
+                                                       runReadAddress,
+                                                       SequenceResult::Failed::Transaction,
+                                                       kNoConnection,
+                                                       62,
+                                                       {},
+                                                       2,
+                                                       kNoConnectionText},
+                                           FailureCase{"writeAddressReadBack",
+                                                       -1,
+                                                       63,
+                                                       runWriteAddress,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       63,
+                                                       {},
+                                                       2,
+                                                       kMismatch},
+                                           FailureCase{"writeBaudReadBack",
+                                                       -1,
+                                                       62,
+                                                       runWriteAddress,
+                                                       SequenceResult::Failed::ReadBack,
+                                                       kReadBackDiffers,
+                                                       62,
+                                                       {63},
+                                                       4,
+                                                       kMismatch}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-// A checksum error (the library's code 9) in the middle of a write is that
-// error, not a register that read back another value.
+// A checksum error in the middle of a write is that error, not a register
+// that read back another value.
 TEST_F(Sequences, ChecksumErrorOfAWriteIsNoDifferingReadBack)
 {
     state->scripted = 1;
-    state->replyResult = 9;
-    for (auto write : {+[](const Connection &c, const Hooks &h) { return writeNetwork(c, h); },
-                       +[](const Connection &c, const Hooks &h) { return writeAddress(c, h); }}) {
+    state->replyResult = kChecksumError;
+    for (auto write : {+[](const Connection &c, const Hooks &h) { return runWriteNetwork(c, h); },
+                       +[](const Connection &c, const Hooks &h) { return runWriteAddress(c, h); }}) {
         const SequenceResult result = write(connection, hooks);
         EXPECT_EQ(result.failed, SequenceResult::Failed::Transaction);
-        EXPECT_EQ(result.code, 9);
+        EXPECT_EQ(result.code, kChecksumError);
         EXPECT_EQ(result.text, "Chyba kontrolního součtu odpovědi");
     }
 }
 
-TEST_F(Sequences, ConnectAndIdentify)
+TEST_F(Sequences, connectAndIdentify)
 {
     KxHandle handle = connection.handle;
     DriverDone(kUsb, handle);
     connection.handle = 0;
 
-    ConnectResult result = ConnectAndIdentify({kUsb, 1, 6, InitBlock{}}, 0);
+    ConnectResult result = connectAndIdentify({kUsb, 1, 6, InitBlock{}}, 0);
     ASSERT_TRUE(result.ok()) << result.text;
     EXPECT_NE(result.handle, 0u);
     EXPECT_EQ(result.typeName, "KX-4860 ");
     EXPECT_EQ(result.version, "2.01");
-    EXPECT_EQ(IdentificationText(result), "KX-4860  v.2.01");
+    EXPECT_EQ(identificationText(result), "KX-4860  v.2.01");
     FakeState *fake = fakeState("QUSB4860");
     EXPECT_EQ(fake->baud, 38400u);
     EXPECT_EQ(fake->timeout, 5u);
@@ -311,28 +351,28 @@ TEST_F(Sequences, ConnectFailuresCloseWhatTheyOpened)
     connection.handle = 0;
 
     // No module at that address: the driver's text, taken before it closed.
-    ConnectResult silent = ConnectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
+    ConnectResult silent = connectAndIdentify({kUsb, 9, 4, InitBlock{}}, 0);
     EXPECT_EQ(silent.failed, SequenceResult::Failed::Transaction);
-    EXPECT_EQ(silent.code, 12);
+    EXPECT_EQ(silent.code, kNoConnection);
     EXPECT_EQ(silent.subIndex, 0);
-    EXPECT_EQ(silent.text, kNoReply);
+    EXPECT_EQ(silent.text, kNoConnectionText);
     EXPECT_EQ(silent.handle, 0u) << "what _Done left";
     EXPECT_FALSE(isLoaded("QUSB4860"));
 
     // A library that is not there.
-    ConnectResult missing = ConnectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
+    ConnectResult missing = connectAndIdentify({kLanConverter, 1, 4, InitBlock{}}, 0);
     EXPECT_EQ(missing.failed, SequenceResult::Failed::Init);
-    EXPECT_EQ(missing.code, 104);
+    EXPECT_EQ(missing.code, kLibraryNotLoaded + kLanConverter);
     EXPECT_EQ(missing.text, "chyba inicializace knihovny QKX4860.DLL");
 
     // A rate the library refuses: an index outside the table is 9600 Bd,
     // so refuse through the stand-in's own switch.
     {
         HeldFake held("QUSB4860");
-        held.state()->setConfigResult = 1;
-        ConnectResult refused = ConnectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
+        held.state()->setConfigResult = kWrongBaudRate;
+        ConnectResult refused = connectAndIdentify({kUsb, 1, 4, InitBlock{}}, 0);
         EXPECT_EQ(refused.failed, SequenceResult::Failed::SetConfig);
-        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.code, kWrongBaudRate);
         EXPECT_EQ(refused.text, "Chybná komunikační rychlost");
         EXPECT_EQ(held.state()->doneCalls, 1);
         EXPECT_EQ(held.state()->sendCalls, 0);
@@ -345,11 +385,11 @@ TEST_F(Sequences, CloseConnectionOfTheRecord)
     data.interfaceType = kUsb;
     data.driverHandle = connection.handle;
     data.connected = true;
-    CloseConnection(data);
+    closeConnection(data);
     EXPECT_FALSE(data.connected);
     EXPECT_EQ(data.driverHandle, 0u);
     EXPECT_FALSE(isLoaded("QUSB4860"));
-    CloseConnection(data); // nothing open: nothing happens
+    closeConnection(data); // nothing open: nothing happens
     connection.handle = 0;
 }
 

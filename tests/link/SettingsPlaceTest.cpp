@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-
 // Sets or clears an environment variable until the end of the scope.
 class ScopedVariable {
 public:

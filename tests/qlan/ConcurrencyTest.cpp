@@ -7,6 +7,7 @@
 #include "Qxxx860.h"
 #include "Sequences.h"
 #include "Server.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ class QlanConcurrency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(kx::DriverBind(kLan), 0) << "QLAN.so beside the test";
+        ASSERT_EQ(kx::driverBind(kLan), 0) << "QLAN.so beside the test";
         for (int i = 0; i < kThreads; ++i)
             modules.push_back(std::make_unique<Module>(i));
     }
@@ -56,8 +57,8 @@ protected:
         init[KX_INIT_PORT] = modules[size_t(i)]->server.port();
         init[KX_INIT_TIMEOUT] = 1000;
         KxHandle handle = 0;
-        EXPECT_EQ(kx::DriverOpenInstance(kLan, handle, init), 0);
-        EXPECT_EQ(kx::ConfigureLine(kLan, handle, 4), 0);
+        EXPECT_EQ(kx::driverOpenInstance(kLan, handle, init), 0);
+        EXPECT_EQ(kx::configureLine(kLan, handle, 4), 0);
         return handle;
     }
 
@@ -76,16 +77,16 @@ TEST_F(QlanConcurrency, OneInstancePerThreadEachGetsItsOwnModule)
             const Module &module = *modules[size_t(i)];
             const kx::Connection c{kLan, handle, module.address};
             for (int round = 0; round < 40; ++round) {
-                const kx::Identification id = kx::Identify(c);
-                const kx::RegisterRead read = kx::ReadRegister(c, 48);
-                const kx::RegisterWrite written = kx::WriteAndReadBack(c, 0, uint8_t(round), kx::kNetworkReadBack, {});
-                if (id.ok() && id.typeName == "KX-4860 " && read.status == 0 && read.value == module.value &&
+                const kx::Identification id = kx::identify(c);
+                const kx::RegisterRead read = kx::readRegister(c, 48);
+                const kx::RegisterWrite written = kx::writeAndReadBack(c, 0, uint8_t(round), kx::kNetworkReadBack, {});
+                if (id.ok() && id.typeName == "KX-4860 " && read.status == kx4860::kOk && read.value == module.value &&
                     written.ok())
                     ++sound;
                 else
                     ++wrong;
             }
-            EXPECT_EQ(kx::DriverCloseInstance(kLan, handle), 0);
+            EXPECT_EQ(kx::driverCloseInstance(kLan, handle), 0);
         });
     }
     for (std::thread &thread : threads)
@@ -109,12 +110,12 @@ TEST_F(QlanConcurrency, InstancesOpenAndCloseWhileOthersExchange)
             const Module &module = *modules[size_t(i)];
             int rounds = 0;
             while (!done || rounds < 20) {
-                const kx::RegisterRead read = kx::ReadRegister({kLan, handle, module.address}, 48);
-                if (read.status != 0 || read.value != module.value)
+                const kx::RegisterRead read = kx::readRegister({kLan, handle, module.address}, 48);
+                if (read.status != kx4860::kOk || read.value != module.value)
                     ++failures;
                 ++rounds;
             }
-            kx::DriverCloseInstance(kLan, handle);
+            kx::driverCloseInstance(kLan, handle);
         });
     }
     // ...while the others open an instance, use it once and close it again.
@@ -124,10 +125,10 @@ TEST_F(QlanConcurrency, InstancesOpenAndCloseWhileOthersExchange)
             for (int cycle = 0; cycle < 15; ++cycle) {
                 std::string hostText;
                 KxHandle handle = open(i, hostText);
-                const kx::Identification id = kx::Identify({kLan, handle, modules[size_t(i)]->address});
+                const kx::Identification id = kx::identify({kLan, handle, modules[size_t(i)]->address});
                 if (!id.ok())
                     ++failures;
-                if (kx::DriverCloseInstance(kLan, handle) != 0)
+                if (kx::driverCloseInstance(kLan, handle) != 0)
                     ++failures;
             }
         });
@@ -147,7 +148,7 @@ TEST_F(QlanConcurrency, ErrorTextsFromManyThreads)
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&] {
             for (int k = 0; k < 50; ++k)
-                right += kx::ErrorText(kLan, 12) == "Chyba spojení s modulem KX-4860";
+                right += kx::errorText(kLan, kx4860::kNoConnection) == "Chyba spojení s modulem KX-4860";
         });
     }
     for (std::thread &thread : threads)

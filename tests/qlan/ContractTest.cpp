@@ -2,6 +2,7 @@
 #include "../support/QlanFixture.h"
 #include "Instance.h"
 #include "OknoDLL.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -11,6 +12,8 @@
 
 namespace {
 
+using namespace kx4860;
+
 qlan::TData &record(KxHandle handle)
 {
     return *reinterpret_cast<qlan::TData *>(handle);
@@ -19,7 +22,7 @@ qlan::TData &record(KxHandle handle)
 TEST(QlanContract, VersionIs201)
 {
     int32_t version = -5;
-    EXPECT_EQ(QLAN_Version(&version), 0);
+    EXPECT_EQ(QLAN_Version(&version), kOk);
     EXPECT_EQ(version, 201);
 }
 
@@ -27,12 +30,12 @@ TEST(QlanContract, InitRefusesAHandleVariableInUse)
 {
     LoopbackModule module;
     QlanInstance first("127.0.0.1", module.server.port());
-    ASSERT_EQ(first.initResult, 0);
+    ASSERT_EQ(first.initResult, kOk);
     KxHandle handle = first.handle;
-    EXPECT_EQ(QLAN_Init(&handle, first.init.data()), 11);
+    EXPECT_EQ(QLAN_Init(&handle, first.init.data()), kInvalidHandle);
     EXPECT_EQ(handle, first.handle);
-    EXPECT_EQ(QLAN_Init(nullptr, first.init.data()), 11);
-    EXPECT_EQ(first.send({1, 102, 0, 0, 63, 63, 0, 0}).result, 0) << "the existing instance still works";
+    EXPECT_EQ(QLAN_Init(nullptr, first.init.data()), kInvalidHandle);
+    EXPECT_EQ(first.send({1, 102, 0, 0, 63, 63, 0, 0}).result, kOk) << "the existing instance still works";
 }
 
 TEST(QlanContract, InitWantsAHostText)
@@ -42,7 +45,7 @@ TEST(QlanContract, InitWantsAHostText)
         init[0] = reinterpret_cast<intptr_t>(host);
         init[1] = 5000;
         KxHandle handle = 0;
-        EXPECT_EQ(QLAN_Init(&handle, init.data()), 14);
+        EXPECT_EQ(QLAN_Init(&handle, init.data()), kWrongInitParameters);
         EXPECT_EQ(handle, 0u);
     }
 }
@@ -50,7 +53,7 @@ TEST(QlanContract, InitWantsAHostText)
 TEST(QlanContract, InitCopiesTheBlockAndTheText)
 {
     QlanInstance instance("127.0.0.1", 5000, 250);
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kOk);
     const auto init = instance.init;
     instance.hostText.assign("10.0.0.1");
     instance.init.fill(0);
@@ -61,7 +64,7 @@ TEST(QlanContract, InitCopiesTheBlockAndTheText)
     EXPECT_TRUE(std::equal(init.begin(), init.end(), data.init.begin()));
 }
 
-TEST(QlanContract, NoSocketMeansThirteenAndNoHandle)
+TEST(QlanContract, NoSocketMeansNetworkErrorAndNoHandle)
 {
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
@@ -77,7 +80,7 @@ TEST(QlanContract, NoSocketMeansThirteenAndNoHandle)
     KxHandle handle = 0;
     const int32_t result = QLAN_Init(&handle, init.data());
     setrlimit(RLIMIT_NOFILE, &before);
-    EXPECT_EQ(result, 13);
+    EXPECT_EQ(result, kNetworkError);
     EXPECT_EQ(handle, 0u);
 }
 
@@ -95,35 +98,36 @@ TEST_P(QlanSetConfig, ClampsOrRefuses)
     const ConfigCase &c = GetParam();
     EXPECT_EQ(QLAN_SetConfig(instance.handle, c.baud, c.timeout, c.repetitions), c.result);
     int32_t baud = 0, timeout = 0, repetitions = 0;
-    EXPECT_EQ(QLAN_GetConfig(instance.handle, &baud, &timeout, &repetitions), 0);
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, &baud, &timeout, &repetitions), kOk);
     EXPECT_EQ(baud, c.gotBaud);
     EXPECT_EQ(timeout, c.gotTimeout);
     EXPECT_EQ(repetitions, c.gotRepetitions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, QlanSetConfig,
-                         ::testing::Values(ConfigCase{9600, 10001, 99, 0, 9600, 10000, 15},
-                                           ConfigCase{600, uint32_t(-1), uint32_t(-1), 0, 600, 10000, 15},
-                                           ConfigCase{115200, 10000, 15, 0, 115200, 10000, 15},
-                                           ConfigCase{19200, 0, 0, 0, 19200, 0, 0},
-                                           ConfigCase{9601, 5, 5, 1, 9600, 10, 2}, ConfigCase{0, 5, 5, 1, 9600, 10, 2},
-                                           ConfigCase{uint32_t(-9600), 5, 5, 1, 9600, 10, 2}));
+                         ::testing::Values(ConfigCase{9600, 10001, 99, kOk, 9600, 10000, 15},
+                                           ConfigCase{600, uint32_t(-1), uint32_t(-1), kOk, 600, 10000, 15},
+                                           ConfigCase{115200, 10000, 15, kOk, 115200, 10000, 15},
+                                           ConfigCase{19200, 0, 0, kOk, 19200, 0, 0},
+                                           ConfigCase{9601, 5, 5, kWrongBaudRate, 9600, 10, 2},
+                                           ConfigCase{0, 5, 5, kWrongBaudRate, 9600, 10, 2},
+                                           ConfigCase{uint32_t(-9600), 5, 5, kWrongBaudRate, 9600, 10, 2}));
 
 TEST(QlanContract, NullHandlesAndPointers)
 {
-    EXPECT_EQ(QLAN_SetConfig(0, 9600, 10, 2), 11);
+    EXPECT_EQ(QLAN_SetConfig(0, 9600, 10, 2), kInvalidHandle);
     int32_t baud = -1;
-    EXPECT_EQ(QLAN_GetConfig(0, &baud, nullptr, nullptr), 11);
+    EXPECT_EQ(QLAN_GetConfig(0, &baud, nullptr, nullptr), kInvalidHandle);
     EXPECT_EQ(baud, -1);
     QlanInstance instance("127.0.0.1", 5000);
-    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, &baud, nullptr), 0);
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, nullptr, nullptr), kOk);
+    EXPECT_EQ(QLAN_GetConfig(instance.handle, nullptr, &baud, nullptr), kOk);
     EXPECT_EQ(baud, 10) << "the time-out setting";
 
     std::array<int32_t, KX_ARRAY_SIZE> request{1, 200}, response;
     response.fill(-7);
     int32_t status = -7, result = -7;
-    EXPECT_EQ(QLAN_Send(0, request.data(), response.data(), &status, &result), 11);
+    EXPECT_EQ(QLAN_Send(0, request.data(), response.data(), &status, &result), kInvalidHandle);
     EXPECT_EQ(status, -7);
     EXPECT_EQ(result, -7);
     EXPECT_TRUE(std::all_of(response.begin(), response.end(), [](int32_t v) { return v == -7; }));
@@ -132,18 +136,18 @@ TEST(QlanContract, NullHandlesAndPointers)
 TEST(QlanContract, DoneTwice)
 {
     KxHandle handle = 0;
-    EXPECT_EQ(QLAN_Done(&handle), 11);
+    EXPECT_EQ(QLAN_Done(&handle), kInvalidHandle);
     QlanInstance instance("127.0.0.1", 5000);
-    EXPECT_EQ(QLAN_Done(&instance.handle), 0);
+    EXPECT_EQ(QLAN_Done(&instance.handle), kOk);
     EXPECT_EQ(instance.handle, 0u);
-    EXPECT_EQ(QLAN_Done(&instance.handle), 11);
+    EXPECT_EQ(QLAN_Done(&instance.handle), kInvalidHandle);
 }
 
 QString errorText(int32_t code, std::array<int32_t, KX_ARRAY_SIZE> *raw = nullptr)
 {
     std::array<int32_t, KX_ARRAY_SIZE> codes;
     codes.fill(-1);
-    EXPECT_EQ(QLAN_Error(code, codes.data()), 0);
+    EXPECT_EQ(QLAN_Error(code, codes.data()), kOk);
     QByteArray bytes;
     for (int32_t c : codes) {
         if (c == 0)
@@ -159,23 +163,30 @@ QString errorText(int32_t code, std::array<int32_t, KX_ARRAY_SIZE> *raw = nullpt
 
 TEST(QlanContract, ErrorTexts)
 {
-    const char *texts[] = {"V pořádku",
-                           "Chybná komunikační rychlost",
-                           "Rozdílné timeouty nebo rychlosti linek",
-                           "Chyba při vysílání zprávy",
-                           "Timeout - nepřišla žádná odpověď",
-                           "Timeout - nepřišla správná odpověď",
-                           "Odpověď přerušena",
-                           "Chyba parity odpovědi",
-                           "Chybná hlavička odpovědi",
-                           "Chyba kontrolního součtu odpovědi",
-                           "Nelze vytvořit datovou strukturu knihovny",
-                           "Neplatný handle zařízení",
-                           "Chyba spojení s modulem KX-4860",
-                           "Chyba přístupu na síť",
-                           "Chyba inicializačních parametrů"};
-    for (int32_t code = 0; code < 15; ++code)
-        EXPECT_EQ(errorText(code), QString::fromUtf8(texts[code])) << code;
+    // Each name, its number in the contract and its text.
+    const struct {
+        int32_t name, number;
+        const char *text;
+    } codes[] = {{kOk, 0, "V pořádku"},
+                 {kWrongBaudRate, 1, "Chybná komunikační rychlost"},
+                 {kLinesDiffer, 2, "Rozdílné timeouty nebo rychlosti linek"},
+                 {kSendError, 3, "Chyba při vysílání zprávy"},
+                 {kNoReply, 4, "Timeout - nepřišla žádná odpověď"},
+                 {kWrongReply, 5, "Timeout - nepřišla správná odpověď"},
+                 {kReplyInterrupted, 6, "Odpověď přerušena"},
+                 {kParityError, 7, "Chyba parity odpovědi"},
+                 {kWrongHeader, 8, "Chybná hlavička odpovědi"},
+                 {kChecksumError, 9, "Chyba kontrolního součtu odpovědi"},
+                 {kNoMemory, 10, "Nelze vytvořit datovou strukturu knihovny"},
+                 {kInvalidHandle, 11, "Neplatný handle zařízení"},
+                 {kNoConnection, 12, "Chyba spojení s modulem KX-4860"},
+                 {kNetworkError, 13, "Chyba přístupu na síť"},
+                 {kWrongInitParameters, 14, "Chyba inicializačních parametrů"}};
+    static_assert(std::size(codes) == kResultCodeCount);
+    for (const auto &code : codes) {
+        EXPECT_EQ(code.name, code.number) << code.text;
+        EXPECT_EQ(errorText(code.number), QString::fromUtf8(code.text)) << code.number;
+    }
     for (int32_t code : {15, -1, 100, INT32_MIN})
         EXPECT_EQ(errorText(code), QStringLiteral("Neznámý chybový kód")) << code;
 
@@ -191,21 +202,21 @@ TEST(QlanContract, TwoInstancesAreIndependent)
     LoopbackModule module;
     QlanInstance a("127.0.0.1", module.server.port());
     QlanInstance b("127.0.0.1", module.server.port());
-    ASSERT_EQ(a.initResult, 0);
-    ASSERT_EQ(b.initResult, 0);
+    ASSERT_EQ(a.initResult, kOk);
+    ASSERT_EQ(b.initResult, kOk);
     EXPECT_NE(a.handle, b.handle);
     EXPECT_NE(record(a.handle).window.get(), record(b.handle).window.get());
-    ASSERT_EQ(QLAN_SetConfig(a.handle, 1200, 1, 1), 0);
-    EXPECT_EQ(a.send({1, 200, 0}).result, 0);
-    EXPECT_EQ(a.send({1, 200, 1}).result, 0);
-    EXPECT_EQ(b.send({1, 200, 2}).result, 0);
+    ASSERT_EQ(QLAN_SetConfig(a.handle, 1200, 1, 1), kOk);
+    EXPECT_EQ(a.send({1, 200, 0}).result, kOk);
+    EXPECT_EQ(a.send({1, 200, 1}).result, kOk);
+    EXPECT_EQ(b.send({1, 200, 2}).result, kOk);
     EXPECT_EQ(record(a.handle).counter, 2u);
     EXPECT_EQ(record(b.handle).counter, 1u);
     int32_t baud = 0;
     QLAN_GetConfig(b.handle, &baud, nullptr, nullptr);
     EXPECT_EQ(baud, 9600);
     QLAN_Done(&a.handle);
-    EXPECT_EQ(b.send({1, 200, 0}).result, 0) << "b outlives a";
+    EXPECT_EQ(b.send({1, 200, 0}).result, kOk) << "b outlives a";
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 #include "../support/Eventually.h"
 #include "../support/QlanFixture.h"
 #include "Instance.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace kx4860;
 
 qlan::TData &record(KxHandle handle)
 {
@@ -40,15 +43,15 @@ bool zeroFrom(const std::array<int32_t, KX_ARRAY_SIZE> &response, size_t from)
 
 TEST_F(Exchange, SuccessDeliversTheDataBytes)
 {
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kOk);
     const auto out = instance.send({1, 102, 0, 0, 63, 63, 0, 0, 99, -5});
     EXPECT_EQ(out.own, 0);
-    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.result, kOk);
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(head(out.response, 4), (std::vector<int32_t>{63, 63, 1, 0}));
     EXPECT_TRUE(zeroFrom(out.response, 4));
     const qlan::TData &data = record(instance.handle);
-    EXPECT_EQ(data.lastResult, 0u);
+    EXPECT_EQ(data.lastResult, uint32_t(kOk));
     EXPECT_EQ(data.lastRequest[9], -5) << "the whole request array is recorded";
     EXPECT_EQ(data.lastResponse[2], 1);
     EXPECT_EQ(data.counter, 1u);
@@ -58,13 +61,13 @@ TEST_F(Exchange, SuccessDeliversTheDataBytes)
 TEST_F(Exchange, EntriesBeyondSevenAndHighBitsDoNotReachTheDatagram)
 {
     // 300 is sent as 2C: module 2C does not exist, so it is silent.
-    EXPECT_EQ(instance.send({300, 102, 0, 0, 63, 63}).result, 12);
-    EXPECT_EQ(instance.send({0x101, 102 + 0x300, 0, 0, 63, 63, 0, 0, 7, 7}).result, 0);
+    EXPECT_EQ(instance.send({300, 102, 0, 0, 63, 63}).result, kNoConnection);
+    EXPECT_EQ(instance.send({0x101, 102 + 0x300, 0, 0, 63, 63, 0, 0, 7, 7}).result, kOk);
 }
 
 TEST_F(Exchange, NoReplyTimesOutAfterTheReplyTimeout)
 {
-    ASSERT_EQ(instance.send({1, 200, 0}).result, 0);
+    ASSERT_EQ(instance.send({1, 200, 0}).result, kOk);
     qlan::TData &data = record(instance.handle);
     const uint16_t duration = data.duration;
     const uint32_t stamp = data.timeStamp;
@@ -74,20 +77,20 @@ TEST_F(Exchange, NoReplyTimesOutAfterTheReplyTimeout)
     const auto out = instance.send({1, 200, 1});
     EXPECT_GE(timer.elapsed(), 200);
     EXPECT_EQ(out.own, 0);
-    EXPECT_EQ(out.result, 12);
+    EXPECT_EQ(out.result, kNoConnection);
     EXPECT_EQ(out.status, 0);
     EXPECT_TRUE(zeroFrom(out.response, 0));
     EXPECT_GE(data.udpWait, 200u);
     EXPECT_EQ(data.duration, duration);
     EXPECT_EQ(data.timeStamp, stamp);
-    EXPECT_EQ(data.lastResult, 12u);
+    EXPECT_EQ(data.lastResult, uint32_t(kNoConnection));
 }
 
 TEST_F(Exchange, ZeroTimeoutStillLooksOnce)
 {
     QlanInstance quick("127.0.0.1", module.server.port(), 0);
     faults([](auto &f) { f.drop = true; });
-    EXPECT_EQ(quick.send({1, 200, 0}).result, 12);
+    EXPECT_EQ(quick.send({1, 200, 0}).result, kNoConnection);
 }
 
 struct FaultCase {
@@ -104,7 +107,7 @@ TEST_P(ExchangeFault, EndsWithItsCode)
     // Register 62 reads back with a letter in its checksum in either case.
     const auto out = instance.send({1, 102, 0, 0, 62, 62, 0, 0});
     EXPECT_EQ(out.result, GetParam().result);
-    if (out.result != 0) {
+    if (out.result != kOk) {
         EXPECT_EQ(out.status, 0);
         EXPECT_TRUE(zeroFrom(out.response, 0));
     } else {
@@ -114,21 +117,22 @@ TEST_P(ExchangeFault, EndsWithItsCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ExchangeFault,
-    ::testing::Values(FaultCase{"wrongEcho", [](auto &f) { f.wrongEcho = true; }, 5},
-                      FaultCase{"nonHex", [](auto &f) { f.nonHex = true; }, 5},
-                      FaultCase{"badChecksum", [](auto &f) { f.badChecksum = true; }, 9},
-                      FaultCase{"lowerCaseChecksum", [](auto &f) { f.letterCase = sim::Faults::Case::LowerAll; }, 9},
-                      FaultCase{"lowerCaseData", [](auto &f) { f.letterCase = sim::Faults::Case::LowerData; }, 0},
-                      FaultCase{"reply24", [](auto &f) { f.replyLength = 24; }, 9},
-                      FaultCase{"reply25", [](auto &f) { f.replyLength = 25; }, 0},
-                      FaultCase{"sixteenWhereFourAreDue", [](auto &f) { f.sixteenBytes = true; }, 9},
-                      FaultCase{"strayFromElsewhere", [](auto &f) { f.strayFrom = "127.0.0.2"; }, 0}),
+    ::testing::Values(FaultCase{"wrongEcho", [](auto &f) { f.wrongEcho = true; }, kWrongReply},
+                      FaultCase{"nonHex", [](auto &f) { f.nonHex = true; }, kWrongReply},
+                      FaultCase{"badChecksum", [](auto &f) { f.badChecksum = true; }, kChecksumError},
+                      FaultCase{"lowerCaseChecksum", [](auto &f) { f.letterCase = sim::Faults::Case::LowerAll; },
+                                kChecksumError},
+                      FaultCase{"lowerCaseData", [](auto &f) { f.letterCase = sim::Faults::Case::LowerData; }, kOk},
+                      FaultCase{"reply24", [](auto &f) { f.replyLength = 24; }, kChecksumError},
+                      FaultCase{"reply25", [](auto &f) { f.replyLength = 25; }, kOk},
+                      FaultCase{"sixteenWhereFourAreDue", [](auto &f) { f.sixteenBytes = true; }, kChecksumError},
+                      FaultCase{"strayFromElsewhere", [](auto &f) { f.strayFrom = "127.0.0.2"; }, kOk}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Exchange, CommandCAHasSixteenDataBytes)
 {
     const auto out = instance.send({1, 0xCA});
-    ASSERT_EQ(out.result, 0);
+    ASSERT_EQ(out.result, kOk);
     EXPECT_EQ(head(out.response, 16),
               (std::vector<int32_t>{192, 168, 0, 99, 255, 255, 255, 0, 192, 168, 0, 123, 0, 0, 0, 0}));
     EXPECT_TRUE(zeroFrom(out.response, 16));
@@ -141,30 +145,30 @@ TEST_F(Exchange, StrayDatagramDoesNotEndTheWait)
         f.strayFrom = "127.0.0.2";
         f.delayMs = 10000;
     });
-    EXPECT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, 12);
+    EXPECT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, kNoConnection);
 }
 
 TEST_F(Exchange, LateReplyDoesNotAnswerTheNextRequest)
 {
     faults([](auto &f) { f.delayMs = 600; });
-    EXPECT_EQ(instance.send({1, 200, 0}).result, 12);
+    EXPECT_EQ(instance.send({1, 200, 0}).result, kNoConnection);
     ASSERT_TRUE(eventually([&] { return module.server.replies() == 1; }));
     faults([](auto &f) { f.drop = true; });
-    EXPECT_EQ(instance.send({1, 200, 0}).result, 12) << "the late reply to the same request was taken";
+    EXPECT_EQ(instance.send({1, 200, 0}).result, kNoConnection) << "the late reply to the same request was taken";
     faults([](auto &) {});
-    EXPECT_EQ(instance.send({1, 200, 0}).result, 0);
+    EXPECT_EQ(instance.send({1, 200, 0}).result, kOk);
 }
 
 TEST_F(Exchange, UnreachableHostsFailAtOnce)
 {
     for (const char *host : {"0.0.0.0", "bad name"}) {
         QlanInstance unreachable(host, module.server.port(), 5000);
-        ASSERT_EQ(unreachable.initResult, 0) << "the host is only looked at when sending";
+        ASSERT_EQ(unreachable.initResult, kOk) << "the host is only looked at when sending";
         QElapsedTimer timer;
         timer.start();
         const auto out = unreachable.send({1, 200, 0});
         EXPECT_LT(timer.elapsed(), 5000) << host;
-        EXPECT_EQ(out.result, 13) << host;
+        EXPECT_EQ(out.result, kNetworkError) << host;
         EXPECT_EQ(record(unreachable.handle).udpWait, 0u);
         EXPECT_EQ(record(unreachable.handle).counter, 1u);
     }
@@ -173,7 +177,7 @@ TEST_F(Exchange, UnreachableHostsFailAtOnce)
 TEST_F(Exchange, HostNameIsLookedUp)
 {
     QlanInstance named("localhost", module.server.port(), 1000);
-    EXPECT_EQ(named.send({1, 200, 0}).result, 0);
+    EXPECT_EQ(named.send({1, 200, 0}).result, kOk);
 }
 
 TEST_F(Exchange, CounterGrowsOnEveryCall)

@@ -1,9 +1,11 @@
 #include "Framing.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace kx4860;
 using namespace qlan;
 using namespace std::string_literals;
 
@@ -47,7 +49,7 @@ struct ReplyCase {
 std::string replyFor(const RequestBytes &request, const std::string &body)
 {
     const std::string echo = requestText(request).substr(0, kEchoSize);
-    const std::string covered = echo.substr(kTag.size()) + body;
+    const std::string covered = echo.substr(kDatagramTag.size()) + body;
     return echo + body + hexByte(checksum(covered));
 }
 
@@ -75,30 +77,38 @@ TEST_P(ReplyCheckTest, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyCheckTest,
     ::testing::Values(
-        ReplyCase{"documented", kRead63, "[VERUD]0166000000000500EE", 0, 0, {0, 0, 5, 0}},
-        ReplyCase{"withCrLfAndMore", kRead63, "[VERUD]0166000000000500EE\r\njunk", 0, 0, {0, 0, 5, 0}},
-        ReplyCase{"statusAndHighValues", kRead63, replyFor(kRead63, "7F3F3FFF80"), 0, 0x7F, {0x3F, 0x3F, 0xFF, 0x80}},
-        ReplyCase{"lowerCaseData", kRead63, replyFor(kRead63, "0a3f3fff80"), 0, 0x0A, {0x3F, 0x3F, 0xFF, 0x80}},
-        ReplyCase{"lowerCaseTag", kRead63, lowered("[VERUD]0166000000000500EE"), 5, 0, {}},
-        ReplyCase{"lowerCaseChecksumOnly", kRead63, "[VERUD]0166000000000500ee", 9, 0, {}},
-        ReplyCase{"wrongChecksum", kRead63, "[VERUD]0166000000000500EF", 9, 0, {}},
-        ReplyCase{"otherSubIndex", kRead63, replyFor(bytesOf({1, 102, 1}), "0000000500"), 5, 0, {}},
-        ReplyCase{"otherAddress", kRead63, replyFor(bytesOf({2, 102, 0}), "0000000500"), 5, 0, {}},
-        ReplyCase{"exactly25", kRead63, "[VERUD]0166000000000500EE", 0, 0, {0, 0, 5, 0}},
-        ReplyCase{"only24", kRead63, "[VERUD]0166000000000500E", 9, 0, {}},
-        ReplyCase{"only13", kRead63, "[VERUD]016600", 9, 0, {}}, ReplyCase{"only12", kRead63, "[VERUD]01660", 5, 0, {}},
-        ReplyCase{"empty", kRead63, "", 5, 0, {}},
-        ReplyCase{"nonHexData", kRead63, replyFor(kRead63, "00G1000000"), 5, 0, {}},
-        ReplyCase{"nonHexStatus", kRead63, replyFor(kRead63, "0x00000000"), 5, 0, {}},
-        ReplyCase{"nulInside", kRead63, replyFor(kRead63, "00" + std::string(2, '\0') + "000000"), 5, 0, {}},
+        ReplyCase{"documented", kRead63, "[VERUD]0166000000000500EE", kOk, 0, {0, 0, 5, 0}},
+        ReplyCase{"withCrLfAndMore", kRead63, "[VERUD]0166000000000500EE\r\njunk", kOk, 0, {0, 0, 5, 0}},
+        ReplyCase{"statusAndHighValues", kRead63, replyFor(kRead63, "7F3F3FFF80"), kOk, 0x7F, {0x3F, 0x3F, 0xFF, 0x80}},
+        ReplyCase{"lowerCaseData", kRead63, replyFor(kRead63, "0a3f3fff80"), kOk, 0x0A, {0x3F, 0x3F, 0xFF, 0x80}},
+        ReplyCase{"lowerCaseTag", kRead63, lowered("[VERUD]0166000000000500EE"), kWrongReply, 0, {}},
+        ReplyCase{"lowerCaseChecksumOnly", kRead63, "[VERUD]0166000000000500ee", kChecksumError, 0, {}},
+        ReplyCase{"wrongChecksum", kRead63, "[VERUD]0166000000000500EF", kChecksumError, 0, {}},
+        ReplyCase{"otherSubIndex", kRead63, replyFor(bytesOf({1, 102, 1}), "0000000500"), kWrongReply, 0, {}},
+        ReplyCase{"otherAddress", kRead63, replyFor(bytesOf({2, 102, 0}), "0000000500"), kWrongReply, 0, {}},
+        // Not a byte more than the check reads, and none of them 0 but the sub-index.
+        ReplyCase{"exactly25", kRead63, "[VERUD]016600013F3F0102BD", kOk, 1, {0x3F, 0x3F, 1, 2}},
+        ReplyCase{"only24", kRead63, "[VERUD]0166000000000500E", kChecksumError, 0, {}},
+        ReplyCase{"only13", kRead63, "[VERUD]016600", kChecksumError, 0, {}},
+        ReplyCase{"only12", kRead63, "[VERUD]01660", kWrongReply, 0, {}},
+        ReplyCase{"empty", kRead63, "", kWrongReply, 0, {}},
+        ReplyCase{"nonHexData", kRead63, replyFor(kRead63, "00G1000000"), kWrongReply, 0, {}},
+        ReplyCase{"nonHexStatus", kRead63, replyFor(kRead63, "0x00000000"), kWrongReply, 0, {}},
+        ReplyCase{"nulInside", kRead63, replyFor(kRead63, "00" + std::string(2, '\0') + "000000"), kWrongReply, 0, {}},
         ReplyCase{"sixteenBytes",
                   kSixteen,
                   replyFor(kSixteen, "00000102030405060708090A0B0C0D0E0F"),
-                  0,
+                  kOk,
                   0,
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-        ReplyCase{"sixteenNeedsForty", kSixteen, replyFor(kRead63, "0000000500").replace(9, 2, "CA"), 9, 0, {}},
-        ReplyCase{"fourBytesGivenSixteen", kRead63, replyFor(kRead63, "00000102030405060708090A0B0C0D0E0F"), 9, 0, {}}),
+        ReplyCase{
+            "sixteenNeedsForty", kSixteen, replyFor(kRead63, "0000000500").replace(9, 2, "CA"), kChecksumError, 0, {}},
+        ReplyCase{"fourBytesGivenSixteen",
+                  kRead63,
+                  replyFor(kRead63, "00000102030405060708090A0B0C0D0E0F"),
+                  kChecksumError,
+                  0,
+                  {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

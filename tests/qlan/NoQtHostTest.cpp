@@ -3,6 +3,7 @@
 // and brings no Qt library into the host, though its Qt plug-in is there.
 #include "Server.h"
 #include "kx4860/DriverAbi.h"
+#include "kx4860/ResultCodes.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -73,8 +74,8 @@ TEST(QlanWithoutQt, WorksWithNoWindowAndMapsNoQt)
     ASSERT_EQ(init(&handle, block.data()), 0);
     std::array<int32_t, KX_ARRAY_SIZE> request{1, 102, 0, 0, 62, 62}, response{};
     int32_t status = -1, result = -1;
-    EXPECT_EQ(send(handle, request.data(), response.data(), &status, &result), 0);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(send(handle, request.data(), response.data(), &status, &result), kx4860::kOk);
+    EXPECT_EQ(result, kx4860::kOk);
     EXPECT_EQ(response[2], 4);
     std::array<int32_t, KX_ARRAY_SIZE> text{};
     EXPECT_EQ(error(12, text.data()), 0);

@@ -5,6 +5,7 @@
 // own, through the real loader.
 #include "../support/LoopbackModule.h"
 #include "kx4860/DriverAbi.h"
+#include "kx4860/ResultCodes.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -123,9 +124,9 @@ TEST_P(QlanPlugin, DecidesTheWindowAndTheEvents)
     ticker.start(0);
     std::array<int32_t, KX_ARRAY_SIZE> request{1, 102, 0, 0, 62, 62}, response{};
     int32_t status = -1, result = -1;
-    EXPECT_EQ(send(handle, request.data(), response.data(), &status, &result), 0);
+    EXPECT_EQ(send(handle, request.data(), response.data(), &status, &result), kx4860::kOk);
     ticker.stop();
-    EXPECT_EQ(result, 0) << c.name;
+    EXPECT_EQ(result, kx4860::kOk) << c.name;
     EXPECT_EQ(response[2], 4) << c.name;
     EXPECT_EQ(ticks > 0, c.qtHost) << c.name << ": " << ticks << " ticks";
 

@@ -2,6 +2,7 @@
 #include "../support/QlanFixture.h"
 #include "Instance.h"
 #include "OknoDLL.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -102,7 +103,7 @@ TEST(QlanWindow, RefreshedAfterEveryExchange)
 {
     LoopbackModule module;
     QlanInstance instance("127.0.0.1", module.server.port(), 40);
-    ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, 0);
+    ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, kx4860::kOk);
     EXPECT_EQ(label(instance, "Label26"), QStringLiteral("00000000")) << "counted after the refresh";
     EXPECT_EQ(label(instance, "Label20"), QStringLiteral("3F - 3F - 01 - 00 - ") +
                                               QStringList(12, QStringLiteral("00")).join(QStringLiteral(" - ")));
@@ -131,11 +132,11 @@ TEST(QlanWindow, RefreshedAfterEveryExchange)
 TEST(QlanWindow, SetConfigWritesItsLabelsOnlyWhenAccepted)
 {
     QlanInstance instance("127.0.0.1", 5000);
-    ASSERT_EQ(QLAN_SetConfig(instance.handle, 19200, 20000, 3), 0);
+    ASSERT_EQ(QLAN_SetConfig(instance.handle, 19200, 20000, 3), kx4860::kOk);
     EXPECT_EQ(label(instance, "Label10"), QStringLiteral("19200"));
     EXPECT_EQ(label(instance, "Label12"), QStringLiteral("10000"));
     EXPECT_EQ(label(instance, "Label14"), QStringLiteral("3"));
-    ASSERT_EQ(QLAN_SetConfig(instance.handle, 9601, 1, 1), 1);
+    ASSERT_EQ(QLAN_SetConfig(instance.handle, 9601, 1, 1), kx4860::kWrongBaudRate);
     EXPECT_EQ(label(instance, "Label10"), QStringLiteral("19200"));
     EXPECT_EQ(label(instance, "Label12"), QStringLiteral("10000"));
     EXPECT_EQ(label(instance, "Label14"), QStringLiteral("3"));
@@ -149,7 +150,7 @@ TEST(QlanWindow, ClosingOnlyHides)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(windowOf(instance), window);
-    EXPECT_EQ(instance.send({1, 200, 0}).result, 0);
+    EXPECT_EQ(instance.send({1, 200, 0}).result, kx4860::kOk);
     EXPECT_EQ(label(instance, "Label18"), QStringLiteral("01 - C8 - 00 - 00 - 00 - 00 - 00 - 00"));
     EXPECT_FALSE(QApplication::closingDown());
 }

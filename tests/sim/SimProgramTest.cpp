@@ -2,6 +2,7 @@
 // ephemeral loopback port, stopped with Ctrl+C.
 #include "../support/Process.h"
 #include "Framing.h"
+#include "kx4860/ResultCodes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(SimProgram, AnswersLogsAndStopsOnCtrlC)
     ASSERT_NE(sim.port, 0);
     const auto reply = sim.ask(kIdentify);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, 0);
+    EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, kx4860::kOk);
     EXPECT_EQ(reply->substr(15, 8), "4B582D34") << "\"KX-4\"";
     const auto log = sim.process_.readLine();
     ASSERT_TRUE(log);
@@ -90,7 +91,7 @@ TEST(SimProgram, FaultsFromTheCommandLine)
     const auto reply = broken.ask(kIdentify);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), 25u);
-    EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, qlan::kChecksumError);
+    EXPECT_EQ(qlan::checkReply(qlan::requestText(kIdentify), *reply, 4).result, kx4860::kChecksumError);
 }
 
 TEST(SimProgram, AddressAndRegistersFromTheCommandLine)

@@ -1,6 +1,7 @@
 // QLAN under load and faults, bounded in count and time, on loopback only.
 #include "../support/Eventually.h"
 #include "../support/QlanFixture.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ TEST(QlanStress, RandomFaultsEndWithTheirCodesAndNeverStick)
     // Room for a busy machine: a sound reply must never miss it.
     constexpr uint32_t kTimeout = 100;
     QlanInstance instance("127.0.0.1", module.server.port(), kTimeout);
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kx4860::kOk);
     std::mt19937 random(4860);
     std::uniform_int_distribution<int> pick(1, 6);
     uint64_t replies = 0; // what the module has answered so far
@@ -81,30 +82,30 @@ TEST(QlanStress, RandomFaultsEndWithTheirCodesAndNeverStick)
         // Every other exchange is a sound one right after a fault.
         const Fault fault = i % 2 ? Fault::None : Fault(pick(random));
         sim::Faults faults;
-        int32_t expected = 0;
+        int32_t expected = kx4860::kOk;
         switch (fault) {
         case Fault::None:
             break;
         case Fault::Drop:
             faults.drop = true;
-            expected = 12;
+            expected = kx4860::kNoConnection;
             break;
         case Fault::Late:
             // Well past the time-out, so that a busy machine cannot blur it.
             faults.delayMs = int(kTimeout) + 100;
-            expected = 12;
+            expected = kx4860::kNoConnection;
             break;
         case Fault::BadChecksum:
             faults.badChecksum = true;
-            expected = 9;
+            expected = kx4860::kChecksumError;
             break;
         case Fault::WrongEcho:
             faults.wrongEcho = true;
-            expected = 5;
+            expected = kx4860::kWrongReply;
             break;
         case Fault::Garbage:
             faults.garbage = true;
-            expected = 5;
+            expected = kx4860::kWrongReply;
             break;
         case Fault::Stray:
             faults.strayFrom = "127.0.0.2";
@@ -119,7 +120,7 @@ TEST(QlanStress, RandomFaultsEndWithTheirCodesAndNeverStick)
         const qint64 took = timer.elapsed();
         ASSERT_EQ(out.result, expected) << "exchange " << i << ", fault " << int(fault);
         EXPECT_LT(took, kTimeout + 500) << "exchange " << i;
-        if (expected == 0) {
+        if (expected == kx4860::kOk) {
             EXPECT_EQ(out.response[0], reg);
             EXPECT_EQ(out.response[2], module.server.registerValue(reg));
         }
@@ -139,7 +140,7 @@ TEST(QlanStress, FloodAndOversizedDatagramsDuringAWait)
     module.server.setFaults(faults);
     for (int i = 0; i < 5; ++i) {
         const auto out = instance.send({1, 102, 0, 0, 62, 62, 0, 0});
-        ASSERT_EQ(out.result, 0) << i;
+        ASSERT_EQ(out.result, kx4860::kOk) << i;
         EXPECT_EQ(out.response[2], 4);
     }
 }

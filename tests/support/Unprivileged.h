@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+inline constexpr uid_t kNobody = 65534; // nobody, nogroup
+
 class Unprivileged {
 public:
     // The group too, so that neither owner nor group permissions apply.
@@ -20,6 +22,5 @@ public:
     Unprivileged &operator=(const Unprivileged &) = delete;
 
 private:
-    static constexpr uid_t kNobody = 65534; // nobody, nogroup
     bool switched_;
 };

@@ -6,9 +6,12 @@
 #include "MainWindow.h"
 
 #include "ExeDir.h"
+#include "MonitorTexts.h"
 #include "kx4860/DriverAbi.h"
+#include "kx4860/ResultCodes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -16,12 +19,24 @@ namespace {
 
 using namespace app;
 
-bool save(QWidget *window, const QString &path)
+const QString kShots[] = {QStringLiteral("connection-dialog.png"), QStringLiteral("main-window.png"),
+                          QStringLiteral("address-dialog.png"), QStringLiteral("network-dialog.png"),
+                          QStringLiteral("qlan-window.png")};
+
+// Each file written in this run; a window that never came up leaves a gap.
+QStringList written;
+
+void save(QWidget *window, const QDir &out, const QString &name)
 {
     QCoreApplication::processEvents();
-    const bool saved = window->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
+    const QString path = out.filePath(name);
+    QFile::remove(path);
+    if (window->grab().save(path) && QFileInfo(path).size() > 0) {
+        written << name;
+        std::printf("wrote %s\n", qPrintable(path));
+    } else {
+        std::fprintf(stderr, "kx4860_screenshots: could not write %s\n", qPrintable(path));
+    }
 }
 
 } // namespace
@@ -36,6 +51,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "kx4860_screenshots: cannot make %s\n", qPrintable(out.path()));
+        return 1;
+    }
     LoopbackModule module;
 
     MainWindow form;
@@ -46,48 +65,76 @@ int main(int argc, char **argv)
     data.moduleAddress = 1;
     form.show();
 
-    bool ok = true;
     whenModal([&](QWidget *dialog) {
         click(dialog, "Button1");
-        ok = save(dialog, out.filePath(QStringLiteral("connection-dialog.png"))) && ok;
+        save(dialog, out, QStringLiteral("connection-dialog.png"));
         dialog->close();
     });
     form.form().Pipojen1Click();
-    ok = save(&form, out.filePath(QStringLiteral("main-window.png"))) && ok;
+    save(&form, out, QStringLiteral("main-window.png"));
 
     whenModal([&](QWidget *dialog) {
         click(dialog, "Button2");
-        ok = save(dialog, out.filePath(QStringLiteral("address-dialog.png"))) && ok;
+        save(dialog, out, QStringLiteral("address-dialog.png"));
         dialog->close();
     });
     form.form().AdresaRychlost1Click();
 
     whenModal([&](QWidget *dialog) {
         click(dialog, "Button1");
-        ok = save(dialog, out.filePath(QStringLiteral("network-dialog.png"))) && ok;
+        save(dialog, out, QStringLiteral("network-dialog.png"));
         dialog->close();
     });
     form.form().NastavAIN1Click();
     form.close();
 
     // QLAN's diagnostics window, shown at Init, after a sixteen-value reply.
-    void *qlan = dlopen((kx::executableDir() / "QLAN.so").c_str(), RTLD_NOW);
-    auto init = qlan ? reinterpret_cast<KxInitBlockFn>(dlsym(qlan, "QLAN_Init")) : nullptr;
-    auto send = qlan ? reinterpret_cast<KxSendFn>(dlsym(qlan, "QLAN_Send")) : nullptr;
-    auto done = qlan ? reinterpret_cast<KxDoneFn>(dlsym(qlan, "QLAN_Done")) : nullptr;
-    if (!init || !send || !done)
+    const std::filesystem::path library = kx::executableDir() / "QLAN.so";
+    void *qlan = dlopen(library.c_str(), RTLD_NOW);
+    if (!qlan) {
+        std::fprintf(stderr, "kx4860_screenshots: %s\n", dlerror());
         return 1;
+    }
+    auto init = reinterpret_cast<KxInitBlockFn>(dlsym(qlan, "QLAN_Init"));
+    auto send = reinterpret_cast<KxSendFn>(dlsym(qlan, "QLAN_Send"));
+    auto done = reinterpret_cast<KxDoneFn>(dlsym(qlan, "QLAN_Done"));
+    if (!init || !send || !done) {
+        std::fprintf(stderr, "kx4860_screenshots: %s lacks an entry point\n", library.c_str());
+        return 1;
+    }
     static const char host[] = "127.0.0.1";
     std::array<intptr_t, KX_INIT_BLOCK_SIZE> block{reinterpret_cast<intptr_t>(host), module.server.port(), 100};
-    block[15] = 256;
+    block[KX_INIT_FLAGS] = KX_INIT_SHOW_WINDOW;
     KxHandle handle = 0;
     std::array<int32_t, KX_ARRAY_SIZE> request{1, 202}, response{};
     int32_t status = 0, result = 0;
-    ok = init(&handle, block.data()) == 0 && send(handle, request.data(), response.data(), &status, &result) == 0 &&
-         result == 0 && ok;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == QStringLiteral(" QLAN"))
-            ok = save(window, out.filePath(QStringLiteral("qlan-window.png"))) && ok;
-    done(&handle);
+    const int32_t opened = init(&handle, block.data());
+    if (opened != kx4860::kOk)
+        std::fprintf(stderr, "kx4860_screenshots: QLAN_Init gave %d\n", int(opened));
+    else if (send(handle, request.data(), response.data(), &status, &result) != kx4860::kOk || result != kx4860::kOk)
+        std::fprintf(stderr, "kx4860_screenshots: the exchange gave %d\n", int(result));
+    else {
+        const QString caption = QString::fromUtf8(qlan::kMonitorCaption.data(), int(qlan::kMonitorCaption.size()));
+        int shown = 0;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowTitle() == caption) {
+                ++shown;
+                save(window, out, QStringLiteral("qlan-window.png"));
+            }
+        }
+        if (shown != 1)
+            std::fprintf(stderr, "kx4860_screenshots: %d diagnostics windows shown, not one\n", shown);
+    }
+    if (handle != 0)
+        done(&handle);
+
+    bool ok = true;
+    for (const QString &name : kShots) {
+        const auto times = written.count(name);
+        if (times != 1) {
+            std::fprintf(stderr, "kx4860_screenshots: %s written %d times, not once\n", qPrintable(name), int(times));
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -112,14 +112,24 @@ std::string spoilChecksum(std::string text)
 // The fields tshark finds, one line a frame: "name=value;..." per field.
 std::vector<std::map<std::string, std::string>> dissect(const std::filesystem::path &capture)
 {
-    const std::vector<std::string> fields = {"frame.number",       "_ws.col.Protocol", "kx4860.kind",
-                                             "kx4860.address",     "kx4860.command",   "kx4860.register",
-                                             "kx4860.value",       "kx4860.status",    "kx4860.reply_value",
-                                             "kx4860.checksum.good", "kx4860.request_in", "kx4860.reply_in",
-                                             "kx4860.time",        "_ws.expert.message", "kx4860.characters"};
+    const std::vector<std::string> fields = {
+        "frame.number",      "_ws.col.Protocol", "kx4860.kind",   "kx4860.address",     "kx4860.command",
+        "kx4860.register",   "kx4860.value",     "kx4860.status", "kx4860.reply_value", "kx4860.checksum.good",
+        "kx4860.request_in", "kx4860.reply_in",  "kx4860.time",   "_ws.expert.message", "kx4860.characters"};
     // Two passes, so that a request names the reply that follows it.
-    std::vector<std::string> args = {"-2", "-r", capture.string(), "-X", "lua_script:" KX_DISSECTOR, "-T", "fields",
-                                     "-E", "separator=;", "-E", "occurrence=a", "-E", "aggregator=,"};
+    std::vector<std::string> args = {"-2",
+                                     "-r",
+                                     capture.string(),
+                                     "-X",
+                                     "lua_script:" KX_DISSECTOR,
+                                     "-T",
+                                     "fields",
+                                     "-E",
+                                     "separator=;",
+                                     "-E",
+                                     "occurrence=a",
+                                     "-E",
+                                     "aggregator=,"};
     for (const std::string &field : fields)
         args.insert(args.end(), {"-e", field});
     Process tshark("/usr/bin/tshark", args);

@@ -1,6 +1,7 @@
 // The seven entry points of QLAN.dll as a Windows host sees them, through
 // the real loader; the exchanges go to kx4860-sim on loopback.
 #include "QlanDll.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 namespace {
 
+using namespace kx4860;
 using namespace qlantest;
 
 // The contract's widths: a 32-bit handle and an int32_t[16] block on 32-bit
@@ -40,21 +42,21 @@ TEST_F(Qlan, ExportsTheSevenUndecoratedNamesOnly)
 TEST_F(Qlan, VersionIs201)
 {
     int32_t version = -5;
-    EXPECT_EQ(qlan().version(&version), 0);
+    EXPECT_EQ(qlan().version(&version), kOk);
     EXPECT_EQ(version, 201);
-    EXPECT_EQ(qlan().version(nullptr), 11);
+    EXPECT_EQ(qlan().version(nullptr), kInvalidHandle);
 }
 
 TEST_F(Qlan, InitRefusesAHandleVariableInUse)
 {
     Instance first(simPort());
-    ASSERT_EQ(first.initResult, 0);
+    ASSERT_EQ(first.initResult, kOk);
     ASSERT_NE(first.handle, 0u);
     KxHandle handle = first.handle;
-    EXPECT_EQ(qlan().init(&handle, first.block.data()), 11);
+    EXPECT_EQ(qlan().init(&handle, first.block.data()), kInvalidHandle);
     EXPECT_EQ(handle, first.handle);
-    EXPECT_EQ(qlan().init(nullptr, first.block.data()), 11);
-    EXPECT_EQ(first.send({1, 102, 0, 0, 63, 63, 0, 0}).result, 0) << "the existing instance still works";
+    EXPECT_EQ(qlan().init(nullptr, first.block.data()), kInvalidHandle);
+    EXPECT_EQ(first.send({1, 102, 0, 0, 63, 63, 0, 0}).result, kOk) << "the existing instance still works";
 }
 
 TEST_F(Qlan, InitWantsABlockAndAHostText)
@@ -62,25 +64,25 @@ TEST_F(Qlan, InitWantsABlockAndAHostText)
     for (const char *host : {static_cast<const char *>(nullptr), ""}) {
         Block block{reinterpret_cast<intptr_t>(host), simPort(), 100};
         KxHandle handle = 0;
-        EXPECT_EQ(qlan().init(&handle, block.data()), 14) << (host ? "empty text" : "no text");
+        EXPECT_EQ(qlan().init(&handle, block.data()), kWrongInitParameters) << (host ? "empty text" : "no text");
         EXPECT_EQ(handle, 0u);
     }
     KxHandle handle = 0;
-    EXPECT_EQ(qlan().init(&handle, nullptr), 14);
+    EXPECT_EQ(qlan().init(&handle, nullptr), kWrongInitParameters);
     EXPECT_EQ(handle, 0u);
 }
 
 TEST_F(Qlan, InitCopiesTheBlockAndTheText)
 {
     Instance instance(simPort(), 250);
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kOk);
     // Were these read at the exchange, the request would go to a loopback
     // address where nothing answers, or to port 1.
     instance.hostText.assign("127.0.0.9");
     instance.block.fill(0);
     instance.block[KX_INIT_PORT] = 1;
     const auto out = instance.send({1, 200, 0});
-    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.result, kOk);
     EXPECT_EQ(out.response[0], 'K') << "the identification's first letter";
 }
 
@@ -95,11 +97,11 @@ class QlanSetConfig : public Qlan, public ::testing::WithParamInterface<ConfigCa
 TEST_P(QlanSetConfig, ClampsOrRefuses)
 {
     Instance instance(simPort());
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kOk);
     const ConfigCase &c = GetParam();
     EXPECT_EQ(qlan().setConfig(instance.handle, c.baud, c.timeout, c.repetitions), c.result);
     int32_t baud = 0, timeout = 0, repetitions = 0;
-    EXPECT_EQ(qlan().getConfig(instance.handle, &baud, &timeout, &repetitions), 0);
+    EXPECT_EQ(qlan().getConfig(instance.handle, &baud, &timeout, &repetitions), kOk);
     EXPECT_EQ(baud, c.gotBaud);
     EXPECT_EQ(timeout, c.gotTimeout);
     EXPECT_EQ(repetitions, c.gotRepetitions);
@@ -120,24 +122,24 @@ TEST_F(Qlan, HandlesNotOpenAreRefused)
     KxHandle closed = 0;
     {
         Instance instance(simPort());
-        ASSERT_EQ(instance.initResult, 0);
+        ASSERT_EQ(instance.initResult, kOk);
         closed = instance.handle;
     }
     int32_t local = 0;
     for (const KxHandle handle : {KxHandle(0), closed, reinterpret_cast<KxHandle>(&local), KxHandle(1)}) {
-        EXPECT_EQ(qlan().setConfig(handle, 9600, 10, 2), 11) << handle;
+        EXPECT_EQ(qlan().setConfig(handle, 9600, 10, 2), kInvalidHandle) << handle;
         int32_t baud = -1;
-        EXPECT_EQ(qlan().getConfig(handle, &baud, nullptr, nullptr), 11) << handle;
+        EXPECT_EQ(qlan().getConfig(handle, &baud, nullptr, nullptr), kInvalidHandle) << handle;
         EXPECT_EQ(baud, -1);
         Codes request{1, 200}, response;
         response.fill(-7);
         int32_t status = -7, result = -7;
-        EXPECT_EQ(qlan().send(handle, request.data(), response.data(), &status, &result), 11) << handle;
+        EXPECT_EQ(qlan().send(handle, request.data(), response.data(), &status, &result), kInvalidHandle) << handle;
         EXPECT_EQ(status, -7);
         EXPECT_EQ(result, -7);
         EXPECT_TRUE(std::all_of(response.begin(), response.end(), [](int32_t v) { return v == -7; }));
         KxHandle copy = handle;
-        EXPECT_EQ(qlan().done(&copy), 11) << handle;
+        EXPECT_EQ(qlan().done(&copy), kInvalidHandle) << handle;
         EXPECT_EQ(copy, handle);
     }
     EXPECT_EQ(local, 0);
@@ -146,10 +148,10 @@ TEST_F(Qlan, HandlesNotOpenAreRefused)
 TEST_F(Qlan, NullPointersAreRefusedOrSkipped)
 {
     Instance instance(simPort());
-    ASSERT_EQ(instance.initResult, 0);
+    ASSERT_EQ(instance.initResult, kOk);
     int32_t timeout = 0;
-    EXPECT_EQ(qlan().getConfig(instance.handle, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(qlan().getConfig(instance.handle, nullptr, &timeout, nullptr), 0);
+    EXPECT_EQ(qlan().getConfig(instance.handle, nullptr, nullptr, nullptr), kOk);
+    EXPECT_EQ(qlan().getConfig(instance.handle, nullptr, &timeout, nullptr), kOk);
     EXPECT_EQ(timeout, 10) << "the time-out setting";
 
     Codes request{1, 200}, response;
@@ -163,40 +165,40 @@ TEST_F(Qlan, NullPointersAreRefusedOrSkipped)
          {Case{nullptr, response.data(), &status, &result}, Case{request.data(), nullptr, &status, &result},
           Case{request.data(), response.data(), nullptr, &result},
           Case{request.data(), response.data(), &status, nullptr}}) {
-        EXPECT_EQ(qlan().send(instance.handle, c.request, c.response, c.status, c.result), 11);
+        EXPECT_EQ(qlan().send(instance.handle, c.request, c.response, c.status, c.result), kInvalidHandle);
         EXPECT_EQ(status, -7);
         EXPECT_EQ(result, -7);
         EXPECT_EQ(response[0], -7);
     }
-    EXPECT_EQ(qlan().done(nullptr), 11);
-    EXPECT_EQ(qlan().error(0, nullptr), 11);
-    EXPECT_EQ(instance.send({1, 200, 0}).result, 0) << "the instance still works";
+    EXPECT_EQ(qlan().done(nullptr), kInvalidHandle);
+    EXPECT_EQ(qlan().error(0, nullptr), kInvalidHandle);
+    EXPECT_EQ(instance.send({1, 200, 0}).result, kOk) << "the instance still works";
 }
 
 TEST_F(Qlan, DoneClosesOnce)
 {
     Instance instance(simPort());
-    ASSERT_EQ(instance.initResult, 0);
-    EXPECT_EQ(qlan().done(&instance.handle), 0);
+    ASSERT_EQ(instance.initResult, kOk);
+    EXPECT_EQ(qlan().done(&instance.handle), kOk);
     EXPECT_EQ(instance.handle, 0u);
-    EXPECT_EQ(qlan().done(&instance.handle), 11);
+    EXPECT_EQ(qlan().done(&instance.handle), kInvalidHandle);
 }
 
 TEST_F(Qlan, TwoInstancesAreIndependent)
 {
     Instance a(simPort());
     Instance b(simPort());
-    ASSERT_EQ(a.initResult, 0);
-    ASSERT_EQ(b.initResult, 0);
+    ASSERT_EQ(a.initResult, kOk);
+    ASSERT_EQ(b.initResult, kOk);
     EXPECT_NE(a.handle, b.handle);
-    ASSERT_EQ(qlan().setConfig(a.handle, 1200, 1, 1), 0);
+    ASSERT_EQ(qlan().setConfig(a.handle, 1200, 1, 1), kOk);
     int32_t baud = 0;
-    EXPECT_EQ(qlan().getConfig(b.handle, &baud, nullptr, nullptr), 0);
+    EXPECT_EQ(qlan().getConfig(b.handle, &baud, nullptr, nullptr), kOk);
     EXPECT_EQ(baud, 9600);
-    EXPECT_EQ(a.send({1, 200, 0}).result, 0);
-    EXPECT_EQ(b.send({1, 200, 2}).result, 0);
-    ASSERT_EQ(qlan().done(&a.handle), 0);
-    EXPECT_EQ(b.send({1, 200, 0}).result, 0) << "b outlives a";
+    EXPECT_EQ(a.send({1, 200, 0}).result, kOk);
+    EXPECT_EQ(b.send({1, 200, 2}).result, kOk);
+    ASSERT_EQ(qlan().done(&a.handle), kOk);
+    EXPECT_EQ(b.send({1, 200, 0}).result, kOk) << "b outlives a";
 }
 
 const wchar_t *const kErrorTexts[] = {L"V pořádku",
@@ -231,14 +233,14 @@ TEST_F(Qlan, ErrorTextsAreWindows1250Codes)
         const std::string expected = windows1250(text);
         Codes codes;
         codes.fill(-1);
-        EXPECT_EQ(qlan().error(code, codes.data()), 0) << code;
+        EXPECT_EQ(qlan().error(code, codes.data()), kOk) << code;
         ASSERT_LT(expected.size(), 42u) << "at most 42 entries with the end";
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(codes[i], int32_t(uint8_t(expected[i]))) << "code " << code << ", entry " << i;
         EXPECT_EQ(codes[expected.size()], 0) << "code " << code << ": the end";
         EXPECT_EQ(codes[expected.size() + 1], -1) << "code " << code << ": written past the end";
     };
-    for (int32_t code = 0; code < 15; ++code)
+    for (int32_t code = kOk; code < kResultCodeCount; ++code)
         check(code, kErrorTexts[code]);
     for (int32_t code : {15, -1, 100, INT32_MIN, INT32_MAX})
         check(code, L"Neznámý chybový kód");

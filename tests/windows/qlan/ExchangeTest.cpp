@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 
 #include "QlanDll.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace kx4860;
 using namespace qlantest;
 
 enum class HostKind { Console, Window };
@@ -50,10 +52,10 @@ TEST_P(Exchange, SuccessDeliversTheDataBytes)
 {
     run([] {
         Instance instance(simPort(), 1000);
-        ASSERT_EQ(instance.initResult, 0);
+        ASSERT_EQ(instance.initResult, kOk);
         const auto out = instance.send({1, 102, 0, 0, 63, 63, 0, 0, 99, -5});
         EXPECT_EQ(out.own, 0);
-        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.result, kOk);
         EXPECT_EQ(out.status, 0);
         EXPECT_EQ(head(out.response, 4), (std::vector<int32_t>{63, 63, 1, 0}));
         EXPECT_TRUE(zeroFrom(out.response, 4));
@@ -65,8 +67,8 @@ TEST_P(Exchange, EntriesBeyondSevenAndHighBitsDoNotReachTheDatagram)
     run([] {
         Instance instance(simPort(), 50);
         // 300 is sent as 2C: module 2C does not exist, so it is silent.
-        EXPECT_EQ(instance.send({300, 102, 0, 0, 63, 63}).result, 12);
-        EXPECT_EQ(instance.send({0x101, 102 + 0x300, 0, 0, 63, 63, 0, 0, 7, 7}).result, 0);
+        EXPECT_EQ(instance.send({300, 102, 0, 0, 63, 63}).result, kNoConnection);
+        EXPECT_EQ(instance.send({0x101, 102 + 0x300, 0, 0, 63, 63, 0, 0, 7, 7}).result, kOk);
     });
 }
 
@@ -75,7 +77,7 @@ TEST_P(Exchange, CommandCAHasSixteenDataBytes)
     run([] {
         Instance instance(simPort(), 1000);
         const auto out = instance.send({1, 0xCA});
-        ASSERT_EQ(out.result, 0);
+        ASSERT_EQ(out.result, kOk);
         EXPECT_EQ(head(out.response, 16),
                   (std::vector<int32_t>{192, 168, 0, 99, 255, 255, 255, 0, 192, 168, 0, 123, 0, 0, 0, 0}));
         EXPECT_TRUE(zeroFrom(out.response, 16));
@@ -88,11 +90,11 @@ TEST_P(Exchange, TimeOutsNeverEndEarly)
         ASSERT_NE(simPort("drop"), 0);
         for (const intptr_t timeout : {0, 1, 10, 16, 50, 120}) {
             Instance instance(simPort("drop"), timeout);
-            ASSERT_EQ(instance.initResult, 0);
+            ASSERT_EQ(instance.initResult, kOk);
             const auto out = instance.send({1, 200, 1});
             EXPECT_GE(out.ms, double(timeout)) << "time-out " << timeout;
             EXPECT_EQ(out.own, 0);
-            EXPECT_EQ(out.result, 12) << "time-out " << timeout;
+            EXPECT_EQ(out.result, kNoConnection) << "time-out " << timeout;
             EXPECT_EQ(out.status, 0);
             EXPECT_TRUE(zeroFrom(out.response, 0));
         }
@@ -118,7 +120,7 @@ TEST_P(Exchange, NoModuleOnThePortTimesOut)
         Instance instance(ntohs(local.sin_port), 60);
         for (int i = 0; i < 2; ++i) {
             const auto out = instance.send({1, 200, 0});
-            EXPECT_EQ(out.result, 12) << "exchange " << i;
+            EXPECT_EQ(out.result, kNoConnection) << "exchange " << i;
             EXPECT_GE(out.ms, 60.0) << "exchange " << i;
         }
     });
@@ -130,14 +132,14 @@ TEST_P(Exchange, UnreachableAndNamedHosts)
         // No address at all, and a port no datagram can go to.
         for (const auto &[host, port] : {std::pair<const char *, uint16_t>{"0.0.0.0", simPort()}, {"127.0.0.1", 0}}) {
             Instance nowhere(port, 5000, 0, host);
-            ASSERT_EQ(nowhere.initResult, 0) << "the host is only looked at when sending";
+            ASSERT_EQ(nowhere.initResult, kOk) << "the host is only looked at when sending";
             const auto out = nowhere.send({1, 200, 0});
-            EXPECT_EQ(out.result, 13) << host << ":" << port;
+            EXPECT_EQ(out.result, kNetworkError) << host << ":" << port;
             EXPECT_LT(out.ms, 5000.0) << "no wait for a reply that cannot come";
         }
         // Looked up from the hosts file: no name server is asked.
         Instance named(simPort(), 1000, 0, "localhost");
-        EXPECT_EQ(named.send({1, 200, 0}).result, 0);
+        EXPECT_EQ(named.send({1, 200, 0}).result, kOk);
     });
 }
 
@@ -222,13 +224,13 @@ TEST_P(Exchange, LateReplyDoesNotAnswerTheNextRequest)
         HeldReply module;
         ASSERT_NE(module.port(), 0);
         Instance instance(module.port(), 80);
-        ASSERT_EQ(instance.send({1, 200, 0}).result, 12);
+        ASSERT_EQ(instance.send({1, 200, 0}).result, kNoConnection);
         std::string request, reply;
         ASSERT_TRUE(module.fetch(request, reply));
         ASSERT_EQ(reply.substr(0, 13), request.substr(0, 13)) << "a reply that would pass, were it taken";
         // Late: it lies at the instance's socket before the next request.
         ASSERT_TRUE(module.answer());
-        EXPECT_EQ(instance.send({1, 200, 0}).result, 12) << "the late reply to the same request was taken";
+        EXPECT_EQ(instance.send({1, 200, 0}).result, kNoConnection) << "the late reply to the same request was taken";
     });
 }
 
@@ -248,12 +250,12 @@ TEST_P(ExchangeFault, EndsWithItsCode)
     ASSERT_NE(library(), nullptr) << "LoadLibraryExW failed, error " << loadError;
     ASSERT_NE(simPort(fault.sim), 0) << "no simulator " << fault.sim << ": run under ctest";
     onThread(kind == HostKind::Window, [fault = fault] {
-        Instance instance(simPort(fault.sim), fault.result == 12 ? 60 : 1000);
+        Instance instance(simPort(fault.sim), fault.result == kNoConnection ? 60 : 1000);
         // Register 62 reads back with a letter in its checksum in either case.
         const auto out = instance.send({1, 102, 0, 0, 62, 62, 0, 0});
         EXPECT_EQ(out.own, 0);
         EXPECT_EQ(out.result, fault.result);
-        if (out.result != 0) {
+        if (out.result != kOk) {
             EXPECT_EQ(out.status, 0);
             EXPECT_TRUE(zeroFrom(out.response, 0));
         } else {
@@ -263,20 +265,20 @@ TEST_P(ExchangeFault, EndsWithItsCode)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ExchangeFault,
-                         ::testing::Combine(::testing::Values(HostKind::Console, HostKind::Window),
-                                            ::testing::Values(FaultCase{"wrong_echo", 5}, FaultCase{"non_hex", 5},
-                                                              FaultCase{"bad_checksum", 9}, FaultCase{"lower_case", 9},
-                                                              FaultCase{"lower_case_data", 0}, FaultCase{"reply24", 9},
-                                                              FaultCase{"reply25", 0}, FaultCase{"sixteen", 9},
-                                                              // Longer than the library reads: cut, and still sound.
-                                                              FaultCase{"padded", 0},
-                                                              // From 127.0.0.2 first: not the module's address.
-                                                              FaultCase{"stray", 0}, FaultCase{"stray_only", 12},
-                                                              FaultCase{"flood", 0}, FaultCase{"drop", 12})),
-                         [](const auto &info) {
-                             return hostName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).sim;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExchangeFault,
+    ::testing::Combine(::testing::Values(HostKind::Console, HostKind::Window),
+                       ::testing::Values(FaultCase{"wrong_echo", kWrongReply}, FaultCase{"non_hex", kWrongReply},
+                                         FaultCase{"bad_checksum", kChecksumError},
+                                         FaultCase{"lower_case", kChecksumError}, FaultCase{"lower_case_data", kOk},
+                                         FaultCase{"reply24", kChecksumError}, FaultCase{"reply25", kOk},
+                                         FaultCase{"sixteen", kChecksumError},
+                                         // Longer than the library reads: cut, and still sound.
+                                         FaultCase{"padded", kOk},
+                                         // From 127.0.0.2 first: not the module's address.
+                                         FaultCase{"stray", kOk}, FaultCase{"stray_only", kNoConnection},
+                                         FaultCase{"flood", kOk}, FaultCase{"drop", kNoConnection})),
+    [](const auto &info) { return hostName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).sim; });
 
 // What a host with windows sees while an exchange waits.
 class WindowHost : public ::testing::Test {
@@ -292,13 +294,13 @@ TEST_F(WindowHost, MessagesRunWhileTheExchangeWaits)
 {
     onThread(true, [] {
         Instance instance(simPort("drop"), 300);
-        ASSERT_EQ(instance.initResult, 0);
+        ASSERT_EQ(instance.initResult, kOk);
         const UINT kPosted = WM_APP + 5;
         PostMessageW(hostWindow(), kPosted, 0, 0);
         SetTimer(hostWindow(), 1, 10, nullptr);
         const auto out = instance.send({1, 200, 0});
         KillTimer(hostWindow(), 1);
-        EXPECT_EQ(out.result, 12);
+        EXPECT_EQ(out.result, kNoConnection);
         EXPECT_GE(out.ms, 300.0) << "messages do not end the wait";
         EXPECT_EQ(hostHandled(kPosted), 1);
         EXPECT_GE(hostHandled(WM_TIMER), 2) << "a 10 ms timer during a 300 ms wait";
@@ -311,7 +313,7 @@ TEST_F(WindowHost, QuitIsLeftForTheHostsLoop)
         Instance instance(simPort("drop"), 100);
         PostQuitMessage(7);
         const auto out = instance.send({1, 200, 0});
-        EXPECT_EQ(out.result, 12);
+        EXPECT_EQ(out.result, kNoConnection);
         EXPECT_GE(out.ms, 100.0);
         MSG message{};
         bool quit = false;
@@ -334,7 +336,7 @@ TEST(ConsoleHost, ThreadMessagesAreLeftAlone)
         ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), kPosted, 42, 0));
         Instance instance(simPort(), 1000, KX_INIT_SHOW_WINDOW);
         EXPECT_TRUE(monitorWindows().empty()) << "no window on a thread that owns none";
-        EXPECT_EQ(instance.send({1, 200, 0}).result, 0);
+        EXPECT_EQ(instance.send({1, 200, 0}).result, kOk);
         ASSERT_TRUE(PeekMessageW(&message, nullptr, kPosted, kPosted, PM_REMOVE));
         EXPECT_EQ(message.wParam, 42u);
     });

@@ -4,6 +4,7 @@
 // own sources, as the longest values cannot be reached through the DLL.
 #include "Instance.h"
 #include "OknoDLL.h"
+#include "kx4860/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(QlanWindowFit, EveryTextFitsItsControl)
     data.udpWait = data.timeStamp = data.counter = 0xFFFFFFFFu;
     data.lastRequest.fill(widest);
     data.lastResponse.fill(widest);
-    data.lastResult = 13;
+    data.lastResult = kx4860::kNetworkError;
     data.lastStatus = uint32_t(widest);
     data.duration = 65535;
     data.baud = 115200;

@@ -2,6 +2,7 @@
 // the Win32 API from its controls (GetWindowTextW on its children), its
 // font and colours asked of it, and a screenshot of it.
 #include "QlanDll.h"
+#include "kx4860/ResultCodes.h"
 #include "support/Capture.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,7 @@ TEST_F(QlanWindow, RefreshedAfterASuccessfulAndAFailedExchange)
         Instance instance(simPort(), 40, KX_INIT_SHOW_WINDOW);
         const HWND window = theMonitor();
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, 0);
+        ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, kx4860::kOk);
         EXPECT_EQ(label(window, 26), L"00000000") << "counted after the refresh";
         EXPECT_EQ(label(window, 18), L"01 - 66 - 00 - 00 - 3F - 3F - 00 - 00");
         EXPECT_EQ(label(window, 20), L"3F - 3F - 01 - 00 - " + zeros(12));
@@ -230,7 +231,7 @@ TEST_F(QlanWindow, RefreshedAfterASuccessfulAndAFailedExchange)
         EXPECT_TRUE(kxwin::writePng(L"qlan-window-windows.png", shot));
 
         // Module 2 is not there: no reply.
-        ASSERT_EQ(instance.send({2, 200, 0, 0, 0, 0, 0, 0}).result, 12);
+        ASSERT_EQ(instance.send({2, 200, 0, 0, 0, 0, 0, 0}).result, kx4860::kNoConnection);
         EXPECT_EQ(label(window, 18), L"02 - C8 - 00 - 00 - 00 - 00 - 00 - 00");
         EXPECT_EQ(label(window, 22), L"0C");
         EXPECT_EQ(label(window, 24), L"00");
@@ -273,8 +274,8 @@ TEST_F(QlanWindow, ShownLaterWithTheLatestState)
         const HWND window = theMonitor();
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(qlan().setConfig(instance.handle, 57600, 7, 5), 0);
-        ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, 0);
-        ASSERT_EQ(instance.send({1, 200, 0}).result, 0);
+        ASSERT_EQ(instance.send({1, 102, 0, 0, 63, 63}).result, kx4860::kOk);
+        ASSERT_EQ(instance.send({1, 200, 0}).result, kx4860::kOk);
         ShowWindow(window, SW_SHOWNOACTIVATE);
         EXPECT_EQ(label(window, 10), L"57600");
         EXPECT_EQ(label(window, 12), L"7");
@@ -294,7 +295,7 @@ TEST_F(QlanWindow, ClosingHidesAndDoneDestroys)
         SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_FALSE(IsWindowVisible(window));
         EXPECT_TRUE(IsWindow(window));
-        EXPECT_EQ(instance.send({1, 200, 0}).result, 0);
+        EXPECT_EQ(instance.send({1, 200, 0}).result, kx4860::kOk);
         ShowWindow(window, SW_SHOWNOACTIVATE);
         EXPECT_EQ(label(window, 18), L"01 - C8 - 00 - 00 - 00 - 00 - 00 - 00");
         ASSERT_EQ(qlan().done(&instance.handle), 0);
@@ -341,7 +342,7 @@ TEST_F(QlanWindow, OtherThreadsDoNoHarm)
     });
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindow(window)) << "gone with its thread";
-    EXPECT_EQ(instance->send({1, 200, 0}).result, 0);
+    EXPECT_EQ(instance->send({1, 200, 0}).result, kx4860::kOk);
     EXPECT_EQ(qlan().setConfig(instance->handle, 1200, 1, 1), 0);
     EXPECT_EQ(qlan().done(&instance->handle), 0);
 }
