@@ -54,8 +54,13 @@ endfunction()
 kx_header_only(CLI11::CLI11 CLI CLI.hpp libcli11-dev)
 kx_header_only(nlohmann_json::nlohmann_json nlohmann json.hpp nlohmann-json3-dev)
 
+# The program's resources (icon, manifest, version) go through windres.
+enable_language(RC)
+
 add_subdirectory(qlan)
 add_subdirectory(link)
+add_subdirectory(forms)
+add_subdirectory(app)
 add_subdirectory(cli)
 add_subdirectory(sim)
 if(KX_BUILD_BENCH)

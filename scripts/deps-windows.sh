@@ -2,10 +2,11 @@
 # Installs what the Windows build needs when any of it is missing: the
 # MinGW-w64 cross compilers (posix threads, for std::thread and std::mutex),
 # wine for both 32- and 64-bit programs, a virtual X display for the windows,
-# the GoogleTest sources to cross-build, and g++ for the kx4860-sim the tests
-# talk to. As root with apt-get, otherwise it names the commands to run and
-# stops. Extra package names may be given as arguments. A first install on a
-# fresh machine takes about two minutes (~1.6 GB). Last it makes sure the
+# the GoogleTest sources to cross-build, g++ for the kx4860-sim the tests
+# talk to, and rsvg-convert and icotool for the program's icon. As root
+# with apt-get, otherwise it names the commands to run and stops. Extra
+# package names may be given as arguments. A first install on a fresh
+# machine takes about two minutes (~1.6 GB). Last it makes sure the
 # 32-bit wine loader starts (scripts/wine-i386.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ packages=(cmake ninja-build g++
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
-  xvfb xauth googletest "$@")
+  xvfb xauth googletest librsvg2-bin icoutils "$@")
 
 # wine32 is an i386 package: without that architecture apt cannot see it.
 need_i386=false

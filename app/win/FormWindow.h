@@ -1,0 +1,116 @@
+// The Win32 renderer of a window of forms/: a top-level window of its own
+// with native controls built from the description (EDIT, COMBOBOX, BUTTON,
+// STATIC, the menu bar, the common controls' status bar), each with the
+// control ID of its place in the description. It forwards the user's events
+// to the logic and shows its state; it holds no text, check or behaviour of
+// its own. Places and sizes are scaled from 96 DPI to the window's.
+#pragma once
+
+#include "Form.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace app::win {
+
+// The control of index i in the description has ID kFirstControlId + i, the
+// menu item of index i kFirstMenuId + i: no control can then be taken for
+// IDOK or IDCANCEL, which IsDialogMessage sends for Enter and Esc.
+inline constexpr int kFirstControlId = 100;
+inline constexpr int kFirstMenuId = 1000;
+// The room between a status line's edge and its text, each side, at 96 DPI.
+inline constexpr int kStatusLineMargin = 3;
+
+// "MS Sans Serif" of height -11 at 96 DPI, scaled to `dpi`, with Central
+// European letters: the face the system gives for it. One a DPI, kept for
+// the process.
+HFONT formFont(UINT dpi);
+// The DPI of the window, or of the screen before there is one.
+UINT dpiOf(HWND window);
+
+// One message of a loop of the program: Enter on a focused button presses
+// it (there is no default button, so Enter elsewhere presses nothing), the
+// windows' keyboard (Tab, Esc, access keys) goes through IsDialogMessage,
+// everything else is dispatched.
+void dispatch(MSG &message);
+// Dispatches the waiting messages. False when a WM_QUIT came: it is posted
+// again, for the outermost loop.
+bool processPending();
+
+class FormWindow : public forms::View {
+public:
+    // The window of the form, hidden; a dialog is owned by `owner`.
+    FormWindow(forms::Form &form, HWND owner = nullptr);
+    ~FormWindow() override;
+    FormWindow(const FormWindow &) = delete;
+    FormWindow &operator=(const FormWindow &) = delete;
+
+    forms::Form &form() const { return form_; }
+    // Null once the window is gone.
+    HWND handle() const { return window_; }
+    // The control of that index; the status bar for a status bar's panel.
+    HWND control(size_t index) const { return controls_.at(index); }
+    // Shows the window; the logic hears of its opening the first time.
+    void show();
+    // A dialog that has closed (its modal loop ends).
+    bool closed() const { return closed_; }
+
+    void changed(size_t control) override;
+    void paint(size_t control) override;
+    void pause() override;
+    void close() override;
+
+    // The form window that `window` is, or that holds it; null for any other.
+    static FormWindow *of(HWND window);
+
+protected:
+    // The close box, Esc in a dialog, or the logic's close(): a dialog
+    // closes when the logic lets it.
+    virtual void closeRequested();
+    virtual LRESULT message(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend void dispatch(MSG &message);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    void createMenu();
+    // Places, sizes and font for the window's DPI.
+    void layout(UINT dpi);
+    void placeStatusBar();
+    void show(size_t control);
+    bool command(WPARAM wParam, LPARAM lParam);
+    // The control's index from its window; -1 for none of ours.
+    int indexOf(HWND control) const;
+    bool isButton(HWND control) const;
+    void moveFocus(HWND to);
+    // A status line: white, its text at the left and vertically centred,
+    // a little way from its edge.
+    void drawStatusLine(const DRAWITEMSTRUCT &item) const;
+
+    forms::Form &form_;
+    HWND owner_;
+    HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
+    HWND statusBar_ = nullptr;
+    std::vector<HWND> controls_;
+    std::vector<int> parts_; // the panel's part of the status bar, by control; -1 for other kinds
+    // What each control shows, so that an unchanged state costs nothing.
+    std::vector<std::string> texts_;
+    std::vector<std::vector<std::string>> items_;
+    std::vector<char> enabled_;
+    std::vector<char> visible_;
+    HWND focus_ = nullptr;  // the control to give the focus back to
+    bool applying_ = false; // the logic's state is being shown: no events back
+    bool opened_ = false;
+    bool closed_ = false;
+    UINT dpi_ = 96;
+};
+
+// Runs the form as a modal dialog of `owner`: the owner disabled, a loop of
+// its own until the dialog closes, which destroys it.
+void runModal(forms::Form &form, HWND owner);
+
+} // namespace app::win

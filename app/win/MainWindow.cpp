@@ -1,0 +1,85 @@
+#include "MainWindow.h"
+
+#include "NastavAdr.h"
+#include "Pripojeni.h"
+#include "SitoveParam.h"
+#include "Text.h"
+
+namespace app::win {
+
+// The main window's close: the settings are saved (the logic's close), a
+// file that cannot be written is reported, and the program ends.
+class MainWindow::Window : public FormWindow {
+public:
+    explicit Window(MainWindow &main)
+        : FormWindow(main.form_)
+        , main_(main)
+    {
+    }
+
+protected:
+    void closeRequested() override
+    {
+        // A modal dialog is closed first, as its owner is disabled.
+        if (main_.running_)
+            return;
+        main_.form_.closing();
+        if (const auto &error = main_.form_.saveError())
+            MessageBoxW(handle(), wide(*error).c_str(), wide(main_.form_.description().caption).c_str(),
+                        MB_OK | MB_ICONWARNING);
+        DestroyWindow(handle());
+    }
+
+    LRESULT message(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DESTROY)
+            PostQuitMessage(0);
+        return FormWindow::message(message, wParam, lParam);
+    }
+
+private:
+    MainWindow &main_;
+};
+
+MainWindow::MainWindow()
+    : window_(std::make_unique<Window>(*this))
+{
+    form_.attachDialogs(this);
+}
+
+MainWindow::~MainWindow()
+{
+    form_.attachDialogs(nullptr);
+}
+
+HWND MainWindow::handle() const
+{
+    return window_->handle();
+}
+
+void MainWindow::show(int how)
+{
+    ShowWindow(window_->handle(), how);
+    UpdateWindow(window_->handle());
+}
+
+void MainWindow::run(forms::Dialog dialog, kx::TData &data)
+{
+    std::unique_ptr<forms::Form> logic;
+    switch (dialog) {
+    case forms::Dialog::Connection:
+        logic = std::make_unique<forms::TForm2>(&data);
+        break;
+    case forms::Dialog::AddressAndBaud:
+        logic = std::make_unique<forms::TForm12>(&data);
+        break;
+    case forms::Dialog::Network:
+        logic = std::make_unique<forms::TForm5>(&data);
+        break;
+    }
+    running_ = true;
+    runModal(*logic, window_->handle());
+    running_ = false;
+}
+
+} // namespace app::win
