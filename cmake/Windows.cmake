@@ -66,6 +66,7 @@ add_subdirectory(sim)
 if(KX_BUILD_BENCH)
   add_subdirectory(bench/windows)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 
 if(NOT KX_BUILD_TESTS)
   return()

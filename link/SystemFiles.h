@@ -20,13 +20,13 @@ std::FILE *openToRead(const std::filesystem::path &path);
 bool writeAndFlush(const std::filesystem::path &path, std::string_view bytes, bool create);
 
 // Where the user's configuration lives: $XDG_CONFIG_HOME, else ~/.config
-// ($HOME, else the home of the password database). Empty when there is no
-// home to be found, and on Windows, where the settings stay beside the
-// program.
+// ($HOME, else the home of the password database); on Windows %APPDATA%.
+// Empty when there is none to be found.
 std::filesystem::path configHome();
-// Whether a program in exeDir keeps its settings file `beside` itself:
-// false for the binary folder it was built to be installed in, and for a
+// Whether a program in exeDir keeps its settings file `beside` itself.
+// POSIX: not in the binary folder it was built to be installed in, nor in a
 // folder where the user may neither create the file nor write the one there.
+// Windows: not in the folder its installer recorded as the install location.
 bool settingsStayBeside(const std::filesystem::path &exeDir, const std::filesystem::path &beside);
 // Makes each missing folder of the path, for the user alone; a failure
 // shows when the file is written there.

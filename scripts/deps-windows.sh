@@ -15,7 +15,7 @@ packages=(cmake ninja-build g++
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
-  xvfb xauth googletest librsvg2-bin icoutils "$@")
+  xvfb xauth googletest librsvg2-bin icoutils nsis "$@")
 
 # wine32 is an i386 package: without that architecture apt cannot see it.
 need_i386=false

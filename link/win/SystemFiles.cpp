@@ -3,6 +3,7 @@
 #include <string>
 
 #include <io.h>
+#include <shlobj.h>
 #include <windows.h>
 
 namespace kx::os {
@@ -36,17 +37,49 @@ bool writeAndFlush(const fs::path &path, std::string_view bytes, bool create)
 
 fs::path configHome()
 {
-    return {};
+    PWSTR folder = nullptr;
+    fs::path path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder)))
+        path = folder;
+    CoTaskMemFree(folder);
+    return path;
 }
 
-bool settingsStayBeside(const fs::path &, const fs::path &)
+namespace {
+
+// Where the installer put the program: the InstallLocation of its uninstall
+// entry, in the registry view of the program's own width, as the installer
+// of that width writes it. Empty when it is not installed.
+fs::path installLocation()
 {
-    return true;
+    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\W_KX4860";
+    DWORD bytes = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t))
+        return {};
+    std::wstring value(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return {};
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+} // namespace
+
+bool settingsStayBeside(const fs::path &exeDir, const fs::path &)
+{
+    // Not by trying to write beside the program: some systems (wine among
+    // them) let every user write under Program Files.
+    const fs::path installed = installLocation();
+    std::error_code error;
+    return installed.empty() || !fs::equivalent(exeDir, installed, error);
 }
 
 void makeUserFolders(const fs::path &folder)
 {
-    // Not reached while the settings stay beside the program.
+    // %APPDATA% is the user's own already.
     std::error_code error;
     fs::create_directories(folder, error);
 }
