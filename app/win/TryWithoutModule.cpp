@@ -5,8 +5,8 @@
 // when they name another connection the user is told how to reach it.
 #include "Dekl.h"
 #include "ExeDir.h"
-#include "InterfaceType.h"
 #include "IniFile.h"
+#include "InterfaceType.h"
 #include "kx4860/Commands.h"
 
 #include <filesystem>
@@ -148,9 +148,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (own && !reachesModule(settings))
         tell(L"Softwarový modul běží na IP adrese " + wide(kHost) + L", UDP port " + std::to_wstring(kPort) +
                  L", adresa modulu " + std::to_wstring(settings.moduleAddress) +
-                 L".\n\nProgram má uložené jiné připojení. V okně Připojení zvolte rozhraní „" +
-                 wide(std::string(kx::kInterfaceTypes[kx::kPcLan].caption)) +
-                 L"“, tuto IP adresu a UDP port a stiskněte Inicializace připojení.",
+                 L".\n\nProgram má uložené jiné připojení. Otevřete v něm nabídku Připojení, zvolte komunikační "
+                 L"rozhraní „" +
+                 wide(std::string(kx::kInterfaceTypes[kx::kPcLan].caption)) + L"“, IP adresu " + wide(kHost) +
+                 L" a UDP port " + std::to_wstring(kPort) + L" a stiskněte Inicializace připojení.",
              MB_ICONINFORMATION);
     if (!runProgram(dir)) {
         tell(L"Program W_KX4860.exe se nepodařilo spustit (chyba " + std::to_wstring(GetLastError()) + L").",

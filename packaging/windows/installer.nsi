@@ -48,6 +48,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2026 ${PUBLISHER}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+; Asked before any language is chosen: both.
+!define MUI_LANGDLL_WINDOWTITLE "Jazyk instalace / Installer language"
+!define MUI_LANGDLL_INFO "Vyberte jazyk. / Please select a language."
 ; The uninstaller speaks the language the install was made in.
 !define MUI_LANGDLL_REGISTRY_ROOT HKLM
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
@@ -66,8 +69,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2026 ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "Czech"
 !insertmacro MUI_LANGUAGE "English"
 
-LangString SecProgram ${LANG_CZECH} "Program W_KX4860, QLAN.DLL, kx4860 a kx4860-sim"
-LangString SecProgram ${LANG_ENGLISH} "The program W_KX4860, QLAN.DLL, kx4860 and kx4860-sim"
+LangString SecProgram ${LANG_CZECH} "Program W_KX4860 a nástroje"
+LangString SecProgram ${LANG_ENGLISH} "W_KX4860 and its tools"
 LangString SecStartMenu ${LANG_CZECH} "Zástupci v nabídce Start"
 LangString SecStartMenu ${LANG_ENGLISH} "Start menu shortcuts"
 LangString SecPath ${LANG_CZECH} "Přidat složku do proměnné PATH (příkaz kx4860)"
