@@ -34,6 +34,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,9 +287,30 @@ void pause()
     Sleep(1);
 }
 
+// Medians of a message sent to the window and answered, and of a new
+// text in its status bar painted at once (two messages sent).
+std::pair<double, double> messageAndPaint(HWND window, HWND statusBar)
+{
+    std::vector<double> messages, paints;
+    for (int i = 0; i < 200; ++i) {
+        double start = nowUs();
+        reachLoop(window);
+        messages.push_back((nowUs() - start) / 1000);
+        start = nowUs();
+        SendMessageW(statusBar, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(i % 2 ? L" 1" : L" 2"));
+        RedrawWindow(statusBar, nullptr, nullptr, RDW_UPDATENOW);
+        paints.push_back((nowUs() - start) / 1000);
+    }
+    return {median(messages), median(paints)};
+}
+
 struct Reads {
     std::vector<double> read, floor;
     int failures = 0;
+    // For the reasons: a message to the program and its answer, and the
+    // same with a new status text painted at once, as each step of the
+    // read paints its own.
+    double message = 0, statusPaint = 0;
 };
 
 Reads measureReads(uint16_t port, int rounds)
@@ -331,6 +354,9 @@ Reads measureReads(uint16_t port, int rounds)
         reads.read.push_back(readMs);
         reads.floor.push_back(floorMs);
     }
+    const auto [message, paint] = messageAndPaint(network.window(), status);
+    reads.message = message;
+    reads.statusPaint = paint;
     return reads;
 }
 
@@ -399,11 +425,21 @@ int main(int argc, char **argv)
         report("W_KX4860.exe against bare_window.exe", median(app.mb), median(bare.mb), "MB", 1.2);
         report("  against bare_window.exe --required", median(app.mb), median(required.mb), "MB", 0);
 
+        double bareMessage = 0, barePaint = 0;
+        {
+            Program program(required.file, required.arguments);
+            const HWND window = program.painted(required.caption);
+            std::tie(bareMessage, barePaint) = messageAndPaint(window, GetWindow(window, GW_CHILD));
+        }
         const Reads reads = measureReads(uint16_t(port), readRounds);
         std::printf("the network dialog's read of fifteen registers, medians of %d, alternating:\n", readRounds);
         report("read against 12 pauses + 15 bare round trips", median(reads.read), median(reads.floor), "ms", 1.3);
         if (reads.failures)
             std::printf("    %d reads did not end with their text\n", reads.failures);
+        std::printf("    a message to W_KX4860.exe and its answer %.3f ms; with a status text painted %.3f ms\n",
+                    reads.message, reads.statusPaint);
+        std::printf("    the same to bare_window.exe --required:       %.3f ms;                          %.3f ms\n",
+                    bareMessage, barePaint);
 
         const double roundTrip = medianRoundTripMs(uint16_t(port), 500);
         const double fine = sleepOnce(200);

@@ -60,8 +60,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show)
                                         CW_USEDEFAULT, 600, 400, nullptr, nullptr, instance, nullptr);
     if (!window)
         return 1;
-    if (required &&
-        !CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr, instance, nullptr))
+    if (required && !CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
+                                     instance, nullptr))
         return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
