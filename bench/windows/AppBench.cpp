@@ -304,6 +304,31 @@ std::pair<double, double> messageAndPaint(HWND window, HWND statusBar)
     return {median(messages), median(paints)};
 }
 
+std::pair<double, double> greyAndSettle(const OpenDialog &dialog, const forms::Description &description)
+{
+    std::vector<HWND> inputs;
+    for (const forms::Control &control : description.controls) {
+        if (control.kind == forms::Kind::Edit || control.kind == forms::Kind::List ||
+            control.kind == forms::Kind::Button)
+            inputs.push_back(dialog.control(control.name));
+    }
+    std::vector<double> greys, settles;
+    for (int i = 0; i < 30; ++i) {
+        double start = nowUs();
+        waitUntilPainted(dialog.window());
+        settles.push_back((nowUs() - start) / 1000);
+        start = nowUs();
+        for (const HWND input : inputs)
+            EnableWindow(input, FALSE);
+        waitUntilPainted(dialog.window());
+        greys.push_back((nowUs() - start) / 1000);
+        for (const HWND input : inputs)
+            EnableWindow(input, TRUE);
+        waitUntilPainted(dialog.window());
+    }
+    return {median(greys), median(settles)};
+}
+
 struct Reads {
     std::vector<double> read, floor;
     int failures = 0;
@@ -311,6 +336,9 @@ struct Reads {
     // same with a new status text painted at once, as each step of the
     // read paints its own.
     double message = 0, statusPaint = 0;
+    // The controls a sequence greys (its edits, lists and buttons), greyed
+    // and painted; and the wait for the painted window alone.
+    double grey = 0, settle = 0;
 };
 
 Reads measureReads(uint16_t port, int rounds)
@@ -357,6 +385,7 @@ Reads measureReads(uint16_t port, int rounds)
     const auto [message, paint] = messageAndPaint(network.window(), status);
     reads.message = message;
     reads.statusPaint = paint;
+    std::tie(reads.grey, reads.settle) = greyAndSettle(network, forms::kNetworkDialog);
     return reads;
 }
 
@@ -440,6 +469,9 @@ int main(int argc, char **argv)
                     reads.message, reads.statusPaint);
         std::printf("    the same to bare_window.exe --required:       %.3f ms;                          %.3f ms\n",
                     bareMessage, barePaint);
+        std::printf("    the dialog's edits and buttons greyed from here and painted %.2f ms (the wait for the painted "
+                    "window alone %.2f ms)\n",
+                    reads.grey, reads.settle);
 
         const double roundTrip = medianRoundTripMs(uint16_t(port), 500);
         const double fine = sleepOnce(200);
