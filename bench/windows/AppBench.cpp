@@ -112,9 +112,12 @@ void reachLoop(HWND window)
 // and then once more, so that a paint that had begun has also ended.
 void waitUntilPainted(HWND window)
 {
-    do
+    const double deadline = nowUs() + kPatienceMs * 1000.0;
+    do {
         reachLoop(window);
-    while (paintPending(window));
+        if (nowUs() > deadline)
+            throw Failure("the window is never painted");
+    } while (paintPending(window));
     reachLoop(window);
 }
 
