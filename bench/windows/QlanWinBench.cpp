@@ -6,87 +6,21 @@
 // waiting, the hidden diagnostics window refreshed) and once from one that
 // owns none. Prints, asserts nothing.
 // Run: scripts/bench-windows.sh [win64|win32] [round trips]
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
-#include "Framing.h"
-#include "UdpEndpoint.h"
+#include "WinBench.h"
 #include "kx4860/DriverAbi.h"
 #include "kx4860/ResultCodes.h"
 
-#include <windows.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
+using bench::BareClient;
+using bench::median;
+using bench::nowUs;
+
 const qlan::RequestBytes kRequest = {1, 102, 0, 0, 63, 63, 0, 0};
-
-double nowUs()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) * 1e6 / frequency;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + ptrdiff_t(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
-std::wstring besideThisProgram(const wchar_t *name)
-{
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH)
-        return {};
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
-}
-
-// A connected UDP socket that sends the request and waits for the reply.
-class BareClient {
-public:
-    explicit BareClient(uint16_t port)
-        : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))
-        , datagram_(qlan::requestDatagram(kRequest))
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(socket_, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    }
-    ~BareClient() { closesocket(socket_); }
-
-    bool roundTrip() const
-    {
-        char reply[qlan::kMaxDatagram];
-        send(socket_, datagram_.data(), int(datagram_.size()), 0);
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(socket_, &readable);
-        timeval limit{1, 0};
-        return select(0, &readable, nullptr, nullptr, &limit) == 1 && recv(socket_, reply, sizeof reply, 0) > 0;
-    }
-
-private:
-    SOCKET socket_;
-    std::string datagram_;
-};
 
 struct Result {
     double qlan = 0;
@@ -107,7 +41,7 @@ Result measure(HMODULE library, uint16_t port, int rounds)
         result.failures = rounds;
         return result;
     }
-    BareClient bare(port);
+    BareClient bare(port, kRequest);
     int32_t request[KX_ARRAY_SIZE] = {};
     std::copy(kRequest.begin(), kRequest.end(), request);
     int32_t response[KX_ARRAY_SIZE];
@@ -144,7 +78,7 @@ int main(int argc, char **argv)
     }
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    const HMODULE library = LoadLibraryExW(besideThisProgram(L"QLAN.dll").c_str(), nullptr,
+    const HMODULE library = LoadLibraryExW((bench::thisFolder() + L"QLAN.dll").c_str(), nullptr,
                                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!library) {
         std::fprintf(stderr, "qlan_win_bench: QLAN.dll did not load, error %lu\n", GetLastError());
