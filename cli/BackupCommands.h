@@ -2,8 +2,8 @@
 // link's backup file, comparison and restore.
 #pragma once
 
-#include "OutputFile.h"
 #include "Outcome.h"
+#include "OutputFile.h"
 
 #include <filesystem>
 

@@ -45,7 +45,8 @@ public:
         control.failed = [this, place, at](const kx::ScanEvent &event) {
             const Endpoint endpoint = at(event);
             const std::string error =
-                (event.probe.step == kx::Instance::Step::None ? "" : failedStepText(endpoint, event.probe.step) + ": ") +
+                (event.probe.step == kx::Instance::Step::None ? ""
+                                                              : failedStepText(endpoint, event.probe.step) + ": ") +
                 codeText(endpoint.type, event.probe.code);
             // A worker whose instance did not open fails each of its items alike.
             if (reported_.insert(error).second)
@@ -94,8 +95,7 @@ int scanAddresses(const Plan &plan, Console &console)
     const std::string rangeText = std::to_string(range.first) + "-" + std::to_string(range.last);
     ScanRun scan(console, plan, count, "scanning addresses " + rangeText);
     const kx::ScanControl control = scan.control(
-        plan, count,
-        [](const kx::ScanEvent &event, bool) { return "address " + std::to_string(event.address) + ": "; },
+        plan, count, [](const kx::ScanEvent &event, bool) { return "address " + std::to_string(event.address) + ": "; },
         [&](const kx::ScanEvent &) { return plan.connection; },
         [](const kx::ScanEvent &event) {
             Json where = Json::object();
@@ -103,9 +103,9 @@ int scanAddresses(const Plan &plan, Console &console)
             return where;
         });
     // One instance a worker, asking address after address.
-    const kx::ScanSummary summary = kx::scanAddresses(
-        [&](std::optional<uint32_t>) { return openInstance(plan.connection); }, uint8_t(range.first),
-        uint8_t(range.last), control);
+    const kx::ScanSummary summary =
+        kx::scanAddresses([&](std::optional<uint32_t>) { return openInstance(plan.connection); }, uint8_t(range.first),
+                          uint8_t(range.last), control);
     const std::string label = endpointLabel(plan.connection);
     return scan.finish(summary,
                        "no module answered at addresses " + rangeText + " of " + label.substr(0, label.rfind('/')));
@@ -135,8 +135,8 @@ int scanHosts(const Plan &plan, Console &console)
             return where;
         });
     // The host is part of the instance: one for each.
-    const kx::ScanSummary summary = kx::scanHosts(
-        [&](std::optional<uint32_t> host) { return openInstance(at(host)); }, range, plan.connection.address, control);
+    const kx::ScanSummary summary = kx::scanHosts([&](std::optional<uint32_t> host) { return openInstance(at(host)); },
+                                                  range, plan.connection.address, control);
     return scan.finish(summary, "no module answered at address " + std::to_string(plan.connection.address) + " in " +
                                     rangeText + ", port " + std::to_string(plan.connection.port));
 }

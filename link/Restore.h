@@ -88,7 +88,8 @@ struct BackupRead {
 
 // Identifies the module and reads every field (readOrder of allFields): the
 // backup that `kx4860 backup` writes. Progress counts the three
-// identification requests too.
+// identification requests too. A cancel before the identification sends
+// nothing and leaves read.cancelled().
 BackupRead readBackup(const Connection &connection, const Control &control, std::time_t when);
 
 struct RestoreCheck {

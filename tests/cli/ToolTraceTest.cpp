@@ -62,8 +62,8 @@ TEST(ToolTrace, OneLineForEachTransactionTheModuleAnswered)
     Simulator sim("127.0.0.2", {"--address", "5"});
     ASSERT_TRUE(sim.running());
     const auto file = folder / "trace.txt";
-    const ToolRun run =
-        runTool(sim.options(5) + std::vector<std::string>{"--trace", file.string(), "backup", (folder / "b.json").string()});
+    const ToolRun run = runTool(
+        sim.options(5) + std::vector<std::string>{"--trace", file.string(), "backup", (folder / "b.json").string()});
     ASSERT_EQ(run.code, 0) << run.err;
     std::string header;
     const auto lines = readTrace(file, header);
