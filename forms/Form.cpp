@@ -10,8 +10,10 @@ Form::Form(const Description &description)
     : description_(description)
     , states_(description.controls.size())
 {
-    for (size_t i = 0; i < states_.size(); ++i)
+    for (size_t i = 0; i < states_.size(); ++i) {
         states_[i].text = std::string(description.controls[i].text);
+        states_[i].enabled = !description.controls[i].stops;
+    }
 }
 
 size_t Form::indexOf(std::string_view name) const
@@ -36,8 +38,18 @@ bool Form::closing()
 
 void Form::pressed(std::string_view button)
 {
-    if (!busy_ && state(button).enabled)
-        onPressed(button);
+    const size_t i = indexOf(button);
+    if (!states_[i].enabled)
+        return;
+    if (description_.controls[i].stops) {
+        // Once: the sequence stops at its next step.
+        stopRequested_ = true;
+        states_[i].enabled = false;
+        notify(i);
+    } else if (busy_) {
+        return;
+    }
+    onPressed(button);
 }
 
 void Form::edited(std::string_view edit, std::string text)
@@ -107,6 +119,40 @@ void Form::setVisible(std::string_view name, bool visible)
     notify(i);
 }
 
+void Form::setEnabled(std::string_view name, bool enabled)
+{
+    const size_t i = indexOf(name);
+    states_[i].enabled = enabled;
+    notify(i);
+}
+
+void Form::showProgress(std::string_view name, int value, int maximum)
+{
+    const size_t i = indexOf(name);
+    states_[i].value = value;
+    states_[i].maximum = maximum;
+    notify(i);
+    if (view_)
+        view_->paint(i);
+}
+
+void Form::setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index)
+{
+    const size_t i = indexOf(name);
+    states_[i].rows = std::move(rows);
+    states_[i].index = index;
+    notify(i);
+}
+
+void Form::addRow(std::string_view name, std::vector<std::string> row)
+{
+    const size_t i = indexOf(name);
+    states_[i].rows.push_back(std::move(row));
+    notify(i);
+    if (view_)
+        view_->paint(i);
+}
+
 void Form::pause()
 {
     if (view_)
@@ -123,10 +169,16 @@ Form::Sequence::Sequence(Form &form)
     : form_(form)
 {
     form_.busy_ = true;
+    form_.stopRequested_ = false;
     const auto &controls = form_.description_.controls;
     for (size_t i = 0; i < controls.size(); ++i) {
         const Kind kind = controls[i].kind;
-        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button;
+        if (controls[i].stops) {
+            form_.states_[i].enabled = true;
+            form_.notify(i);
+            continue;
+        }
+        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button || kind == Kind::Table;
         // Each gets back the state it had: a field hidden or disabled for
         // the interface type stays so.
         if (input && form_.states_[i].enabled) {
@@ -142,6 +194,13 @@ Form::Sequence::~Sequence()
     for (const size_t i : disabled_) {
         form_.states_[i].enabled = true;
         form_.notify(i);
+    }
+    const auto &controls = form_.description_.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].stops) {
+            form_.states_[i].enabled = false;
+            form_.notify(i);
+        }
     }
     form_.busy_ = false;
 }

@@ -21,6 +21,14 @@ enum class Kind {
     Button,     // a push button; no default button anywhere
     StatusLine, // a white panel with a lowered bevel, text at its left
     Panel,      // a panel of the window's status bar, in order from the left
+    Progress,   // a progress bar
+    Table,      // rows of texts under column headings; one row selected
+};
+
+// A column of a table: its heading and width.
+struct Column {
+    std::string_view caption;
+    int width = 0;
 };
 
 // Places and sizes are pixels at 96 DPI. A label's height of 0 is its
@@ -35,6 +43,9 @@ struct Control {
     int height = 0;
     std::string_view text = {}; // the design text; "&" marks an access key
     int tab = -1;               // the place in the tab order; -1: no tab stop
+    // A button that stops a running sequence: enabled only while one runs.
+    bool stops = false;
+    std::span<const Column> columns = {}; // a table's
 };
 
 // One item of the menu bar (parent -1) or of a submenu (the index of its
@@ -64,7 +75,10 @@ inline constexpr int kStatusBarHeight = 19;
 struct ControlState {
     std::string text;               // an edit's text, a label's, button's or panel's caption
     std::vector<std::string> items; // a list's
-    int index = -1;                 // a list's selection; -1: none
+    int index = -1;                 // a list's or a table's selection; -1: none
+    std::vector<std::vector<std::string>> rows; // a table's, a text for each column
+    int value = 0;                              // a progress bar's, of `maximum`
+    int maximum = 100;
     bool enabled = true;
     bool visible = true;
 };
@@ -102,15 +116,17 @@ public:
     // A module sequence runs: every input is disabled, and the window must
     // not close.
     bool busy() const { return busy_; }
+    // The user pressed a stop button during the running sequence.
+    bool stopRequested() const { return stopRequested_; }
 
     // The renderer; none until attached (a window's logic runs without one
     // in tests of its own).
     void attach(View *view) { view_ = view; }
 
     // Events. While a sequence runs nothing starts and nothing changes: a
-    // button or menu command of the window does nothing, an edit or a choice
-    // is refused (the renderer shows the field as it was), closing is
-    // refused.
+    // button or menu command of the window does nothing (a stop button asks
+    // the sequence to stop), an edit or a choice is refused (the renderer
+    // shows the field as it was), closing is refused.
     // The window is opened (not shown again after being minimised).
     void opened();
     // The user asks to close (close box, Esc, a Cancel button); true when
@@ -139,11 +155,18 @@ protected:
     void setIndex(std::string_view name, int index);
     void setItems(std::string_view name, std::vector<std::string> items, int index);
     void setVisible(std::string_view name, bool visible);
+    void setEnabled(std::string_view name, bool enabled);
+    // A progress bar's value, painted at once.
+    void showProgress(std::string_view name, int value, int maximum);
+    void setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index);
+    // One more row, painted at once: a sequence finds it.
+    void addRow(std::string_view name, std::vector<std::string> row);
     void pause();
     void close();
 
     // For the length of a module sequence: busy, every enabled input
-    // disabled, each given back the state it had afterwards.
+    // disabled, each given back the state it had afterwards; the stop
+    // buttons enabled.
     class Sequence {
     public:
         explicit Sequence(Form &form);
@@ -163,6 +186,7 @@ private:
     std::vector<ControlState> states_;
     View *view_ = nullptr;
     bool busy_ = false;
+    bool stopRequested_ = false;
 };
 
 // The caption without its access-key mark ("&Připojení" -> "Připojení"),

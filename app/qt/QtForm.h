@@ -13,6 +13,7 @@
 
 class QStatusBar;
 class QMenuBar;
+class QTreeWidget;
 
 namespace app {
 
@@ -54,6 +55,7 @@ public:
 
 private:
     void show(size_t control);
+    void showRows(QTreeWidget *table, const forms::ControlState &state);
     void addMenu(QMenuBar *menu);
 
     forms::Form &form_;
