@@ -2,18 +2,50 @@
 
 #include "kx4860/Cp1250.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace forms {
 
+namespace {
+
+// The windows alive, all on the one user-interface thread, and how many
+// sequences run among them.
+std::vector<Form *> liveForms;
+int runningSequences = 0;
+
+} // namespace
+
 Form::Form(const Description &description)
     : description_(description)
     , states_(description.controls.size())
+    , menuStates_(description.menu.size())
 {
     for (size_t i = 0; i < states_.size(); ++i) {
         states_[i].text = std::string(description.controls[i].text);
         states_[i].enabled = !description.controls[i].stops;
     }
+    liveForms.push_back(this);
+}
+
+Form::~Form()
+{
+    liveForms.erase(std::find(liveForms.begin(), liveForms.end(), this));
+}
+
+bool Form::anySequence()
+{
+    return runningSequences > 0;
+}
+
+size_t Form::menuIndexOf(std::string_view name) const
+{
+    const auto &menu = description_.menu;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        if (menu[i].name == name)
+            return i;
+    }
+    throw std::out_of_range(std::string(description_.name) + " has no menu item " + std::string(name));
 }
 
 size_t Form::indexOf(std::string_view name) const
@@ -46,7 +78,7 @@ void Form::pressed(std::string_view button)
         stopRequested_ = true;
         states_[i].enabled = false;
         notify(i);
-    } else if (busy_) {
+    } else if (busy_ || anySequence()) {
         return;
     }
     onPressed(button);
@@ -56,14 +88,14 @@ void Form::edited(std::string_view edit, std::string text)
 {
     // While a sequence reads the fields nothing changes under it; the
     // renderer shows what the field holds again.
-    if (busy_)
+    if (busy_ || anySequence())
         return notify(indexOf(edit));
     at(edit).text = std::move(text);
 }
 
 void Form::selected(std::string_view list, int index)
 {
-    if (busy_)
+    if (busy_ || anySequence())
         return notify(indexOf(list));
     if (at(list).index == index)
         return;
@@ -73,7 +105,8 @@ void Form::selected(std::string_view list, int index)
 
 void Form::chosen(std::string_view menuItem)
 {
-    if (!busy_)
+    const size_t i = menuIndexOf(menuItem);
+    if (!busy_ && !anySequence() && menuStates_[i].enabled)
         onChosen(menuItem);
 }
 
@@ -81,6 +114,36 @@ void Form::notify(size_t control)
 {
     if (view_)
         view_->changed(control);
+}
+
+void Form::notifyMenu(size_t item)
+{
+    if (view_)
+        view_->menuChanged(item);
+}
+
+void Form::tellOthers(bool running)
+{
+    // A copy: a window may close in between.
+    const std::vector<Form *> others = liveForms;
+    for (Form *form : others) {
+        if (form != this)
+            form->onOtherSequence(running);
+    }
+}
+
+void Form::setMenuEnabled(std::string_view item, bool enabled)
+{
+    const size_t i = menuIndexOf(item);
+    menuStates_[i].enabled = enabled;
+    notifyMenu(i);
+}
+
+void Form::setMenuChecked(std::string_view item, bool checked)
+{
+    const size_t i = menuIndexOf(item);
+    menuStates_[i].checked = checked;
+    notifyMenu(i);
 }
 
 void Form::setText(std::string_view name, std::string text)
@@ -170,6 +233,8 @@ Form::Sequence::Sequence(Form &form)
 {
     form_.busy_ = true;
     form_.stopRequested_ = false;
+    if (runningSequences++ == 0)
+        form_.tellOthers(true);
     const auto &controls = form_.description_.controls;
     for (size_t i = 0; i < controls.size(); ++i) {
         const Kind kind = controls[i].kind;
@@ -203,6 +268,8 @@ Form::Sequence::~Sequence()
         }
     }
     form_.busy_ = false;
+    if (--runningSequences == 0)
+        form_.tellOthers(false);
 }
 
 std::string withoutMark(std::string_view caption)

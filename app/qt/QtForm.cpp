@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -93,6 +93,8 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
         case Kind::Button: {
             auto *button = new DialogButton(toQt(c.text), window);
             button->setGeometry(c.x, c.y, c.width, c.height);
+            // Enter in a dialog presses it wherever the focus is.
+            button->setDefault(c.isDefault);
             QObject::connect(button, &QPushButton::clicked, button, [this, name] { form_.pressed(name); });
             widget = button;
             break;
@@ -131,10 +133,11 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             for (size_t k = 0; k < c.columns.size(); ++k)
                 table->setColumnWidth(int(k), c.columns[k].width);
             table->header()->setStretchLastSection(true);
-            QObject::connect(table, &QTreeWidget::currentItemChanged, table, [this, name, table](QTreeWidgetItem *item) {
-                if (!applying_)
-                    form_.selected(name, item ? table->indexOfTopLevelItem(item) : -1);
-            });
+            QObject::connect(table, &QTreeWidget::currentItemChanged, table,
+                             [this, name, table](QTreeWidgetItem *item) {
+                                 if (!applying_)
+                                     form_.selected(name, item ? table->indexOfTopLevelItem(item) : -1);
+                             });
             widget = table;
             break;
         }
@@ -182,6 +185,7 @@ QtForm::~QtForm()
 void QtForm::addMenu(QMenuBar *menu)
 {
     const auto &items = form_.description().menu;
+    actions_.assign(items.size(), nullptr);
     std::map<int, QMenu *> submenus;
     for (size_t i = 0; i < items.size(); ++i) {
         const forms::MenuItem &item = items[i];
@@ -198,8 +202,13 @@ void QtForm::addMenu(QMenuBar *menu)
         }
         QAction *action = parent ? parent->addAction(caption) : menu->addAction(caption);
         action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, window_,
-                         [this, key = std::string(item.name)] { form_.chosen(key); });
+        action->setCheckable(item.check);
+        actions_[i] = action;
+        menuChanged(i);
+        QObject::connect(action, &QAction::triggered, window_, [this, i, key = std::string(item.name)] {
+            form_.chosen(key);
+            menuChanged(i);
+        });
     }
 }
 
@@ -283,6 +292,17 @@ void QtForm::showRows(QTreeWidget *table, const forms::ControlState &state)
     QTreeWidgetItem *current = state.index >= 0 ? table->topLevelItem(state.index) : nullptr;
     if (table->currentItem() != current)
         table->setCurrentItem(current);
+}
+
+void QtForm::menuChanged(size_t item)
+{
+    QAction *action = item < actions_.size() ? actions_[item] : nullptr;
+    if (!action)
+        return;
+    const forms::MenuState &state = form_.menuState(item);
+    action->setEnabled(state.enabled);
+    // The mark is the logic's: a click toggles a checkable action itself.
+    action->setChecked(state.checked);
 }
 
 void QtForm::changed(size_t control)

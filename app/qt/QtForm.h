@@ -14,6 +14,7 @@
 class QStatusBar;
 class QMenuBar;
 class QTreeWidget;
+class QAction;
 
 namespace app {
 
@@ -52,6 +53,9 @@ public:
     void paint(size_t control) override;
     void pause() override;
     void close() override;
+    void menuChanged(size_t item) override;
+    // The menu item's action; null for a submenu's title.
+    QAction *action(size_t item) const { return actions_.at(item); }
 
 private:
     void show(size_t control);
@@ -61,6 +65,7 @@ private:
     forms::Form &form_;
     QWidget *window_;
     std::vector<QWidget *> widgets_;
+    std::vector<QAction *> actions_;
     bool applying_ = false; // the logic's state is being shown: no events back
 };
 
