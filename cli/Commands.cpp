@@ -774,11 +774,6 @@ kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText)
     return block;
 }
 
-bool isSilence(int32_t code)
-{
-    return code == kx4860::kNoReply || code == kx4860::kNoConnection;
-}
-
 Session::Session(const Endpoint &endpoint, int pauseMs)
     : endpoint_(endpoint)
     , pauseMs_(pauseMs)

@@ -5,6 +5,7 @@
 
 #include "Options.h"
 #include "Output.h"
+#include "Scan.h"
 #include "Sequences.h"
 
 #include <functional>
@@ -45,10 +46,7 @@ private:
 // `hostText` keeps the host's Windows-1250 text it points at.
 kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText);
 
-// A failure code is "nothing answered": the time-out codes of the driver
-// contract (kNoReply, and kNoConnection as QLAN and the LAN converter give
-// it).
-bool isSilence(int32_t code);
+using kx::isSilence;
 
 // One command on one module. progress: percent done, may be empty.
 Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fields,

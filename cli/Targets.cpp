@@ -21,14 +21,6 @@ bool isLabelCharacter(char c)
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-std::optional<uint32_t> parseDotted(std::string_view text)
-{
-    kx::TKonfigurace values;
-    if (!parseValue(Field::Ip, text, values).empty())
-        return std::nullopt;
-    return uint32_t(values.ip[0]) << 24 | uint32_t(values.ip[1]) << 16 | uint32_t(values.ip[2]) << 8 | values.ip[3];
-}
-
 std::vector<std::string_view> words(std::string_view line)
 {
     std::vector<std::string_view> found;
@@ -81,7 +73,7 @@ std::string checkHost(std::string_view host)
     if (host.empty() || host.size() > kMaxHostName)
         return problem;
     if (std::all_of(host.begin(), host.end(), [](char c) { return isDigit(c) || c == '.'; }))
-        return parseDotted(host) ? std::string() : problem;
+        return kx::parseDottedAddress(host) ? std::string() : problem;
     size_t start = 0;
     while (start <= host.size()) {
         size_t end = host.find('.', start);
@@ -130,56 +122,28 @@ TargetList parseTargets(std::string_view text)
     return list;
 }
 
-std::string dottedAddress(uint32_t address)
-{
-    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
-           std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
-}
-
 std::optional<HostRange> parseHostRange(std::string_view text, std::string &error)
 {
     const std::string forms = " is not a range A.B.C.D-E.F.G.H, A.B.C.D/N or one address A.B.C.D";
-    HostRange range;
-    if (const size_t dash = text.find('-'); dash != std::string_view::npos) {
-        const auto first = parseDotted(text.substr(0, dash));
-        const auto last = parseDotted(text.substr(dash + 1));
-        if (!first || !last) {
-            error = inQuotes(text) + forms;
-            return std::nullopt;
-        }
-        if (*first > *last) {
-            error = "range " + inQuotes(text) + " ends before it starts";
-            return std::nullopt;
-        }
-        range = {*first, *last};
-    } else if (const size_t slash = text.find('/'); slash != std::string_view::npos) {
-        const auto address = parseDotted(text.substr(0, slash));
-        const std::string_view bits = text.substr(slash + 1);
-        const auto prefix = decimalIn(bits, 0, 32);
-        if (!address || !prefix) {
-            error = inQuotes(text) + forms + " (N 0-32)";
-            return std::nullopt;
-        }
-        const uint32_t mask = *prefix == 0 ? 0 : ~uint32_t(0) << (32 - *prefix);
-        range = {*address & mask, (*address & mask) | ~mask};
-        if (*prefix <= 30) {
-            ++range.first;
-            --range.last;
-        }
-    } else {
-        const auto address = parseDotted(text);
-        if (!address) {
-            error = inQuotes(text) + forms;
-            return std::nullopt;
-        }
-        range = {*address, *address};
-    }
-    if (range.count() > kMaxHosts) {
-        error = "range " + inQuotes(text) + " holds " + std::to_string(range.count()) + " addresses, more than " +
+    const kx::HostRangeParse parse = kx::parseHostRange(text, kMaxHosts);
+    switch (parse.problem) {
+    case kx::HostRangeProblem::None:
+        break;
+    case kx::HostRangeProblem::NotARange:
+        error = inQuotes(text) + forms;
+        break;
+    case kx::HostRangeProblem::BadPrefix:
+        error = inQuotes(text) + forms + " (N 0-32)";
+        break;
+    case kx::HostRangeProblem::Reversed:
+        error = "range " + inQuotes(text) + " ends before it starts";
+        break;
+    case kx::HostRangeProblem::TooMany:
+        error = "range " + inQuotes(text) + " holds " + std::to_string(parse.count) + " addresses, more than " +
                 std::to_string(kMaxHosts);
-        return std::nullopt;
+        break;
     }
-    return range;
+    return parse.range;
 }
 
 std::optional<AddressRange> parseAddressRange(std::string_view text, std::string &error)

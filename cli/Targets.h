@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Fields.h"
+#include "HostRange.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,19 +37,16 @@ struct TargetList {
 // may be left out ("/5", ":5001/5") where the connection names it.
 TargetList parseTargets(std::string_view text);
 
-// Inclusive ranges of IPv4 addresses (host byte order) and bus addresses.
-struct HostRange {
-    uint32_t first = 0;
-    uint32_t last = 0;
-    uint64_t count() const { return uint64_t(last) - first + 1; }
-};
+// Ranges of IPv4 addresses (host byte order) as the module link parses
+// them, and bus addresses.
+using kx::dottedAddress;
+using kx::HostRange;
 inline constexpr uint64_t kMaxHosts = 65536;
 
 // A.B.C.D-E.F.G.H, A.B.C.D/N (the hosts of the network: without its own
 // address and broadcast address for N up to 30) or one address; at most
 // kMaxHosts addresses. None, with the reason in `error`, for anything else.
 std::optional<HostRange> parseHostRange(std::string_view text, std::string &error);
-std::string dottedAddress(uint32_t address);
 
 struct AddressRange {
     int first = 0;

@@ -3,6 +3,8 @@
 // the tool's own input files, whatever encoding a Windows editor saved them in.
 #pragma once
 
+#include "Printable.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,13 +12,9 @@
 
 namespace cli {
 
-// Control characters, DEL and bytes of invalid UTF-8 as \xNN; the rest as it is.
-std::string printable(std::string_view text);
-// printable(text) in double quotes, a quote or backslash in it escaped; of a
-// long text the first kQuotedLength characters and "...", so that a message
-// about a huge line or argument stays a line.
-inline constexpr size_t kQuotedLength = 60;
-std::string inQuotes(std::string_view text);
+using kx::inQuotes;
+using kx::kQuotedLength;
+using kx::printable;
 // A path as the user typed it, in double quotes: whole, its backslashes as
 // they are (Windows paths have many), only control characters escaped.
 std::string quotedPath(std::string_view utf8Path);

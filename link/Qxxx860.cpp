@@ -1,9 +1,12 @@
 #include "Qxxx860.h"
 
 #include "DriverLibrary.h"
+#include "Trace.h"
 #include "kx4860/BaudRates.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 
 namespace kx {
@@ -222,9 +225,26 @@ void ModuleTransaction(uint8_t type, KxHandle handle, uint8_t address, uint8_t c
 
     int32_t statusRegister = 0;
     int32_t result = 0;
+    const bool traced = tracing();
+    const auto start = std::chrono::steady_clock::now();
+    const auto startWall = std::chrono::system_clock::now();
     const int32_t sent = DriverSend(type, handle, request, response, statusRegister, result);
     if (sent != kOk)
         result = sent;
+    if (traced) {
+        TraceRecord record;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(startWall.time_since_epoch()).count();
+        record.when = std::time_t(ms / 1000);
+        record.milliseconds = int(ms % 1000);
+        record.type = type;
+        record.handle = handle;
+        std::copy_n(request.begin(), record.request.size(), record.request.begin());
+        record.statusRegister = statusRegister;
+        std::copy_n(response.begin(), record.reply.size(), record.reply.begin());
+        record.result = result;
+        record.durationMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        traceTransaction(record);
+    }
     status = uint8_t(result);
     if (result == kOk) {
         data[0] = uint8_t(statusRegister);

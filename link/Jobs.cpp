@@ -1,4 +1,4 @@
-#include "Workers.h"
+#include "Jobs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace cli {
+namespace kx {
 
 void runJobs(size_t count, int workers, const std::function<Job()> &makeJob)
 {
@@ -38,4 +38,4 @@ void runJobs(size_t count, int workers, const std::function<Job()> &makeJob)
         thread.join();
 }
 
-} // namespace cli
+} // namespace kx

@@ -1,0 +1,156 @@
+#include "Restore.h"
+
+#include "kx4860/Commands.h"
+
+#include <algorithm>
+
+namespace kx {
+
+namespace {
+
+namespace reg = kx4860::reg;
+using kx4860::kOk;
+
+// Progress of a sequence, in transactions.
+class Count {
+public:
+    Count(const Control &control, size_t total)
+        : control_(control)
+        , total_(total)
+    {
+    }
+    void add(size_t transactions)
+    {
+        done_ += transactions;
+        if (control_.progress)
+            control_.progress(done_, total_);
+    }
+
+private:
+    const Control &control_;
+    size_t total_;
+    size_t done_ = 0;
+};
+
+bool cancelled(const Control &control)
+{
+    return control.cancelled && control.cancelled();
+}
+
+void pause(const Control &control)
+{
+    if (control.pause)
+        control.pause();
+}
+
+bool contains(const std::vector<uint8_t> &registers, uint8_t r)
+{
+    return std::find(registers.begin(), registers.end(), r) != registers.end();
+}
+
+ReadOutcome readCounted(const Connection &connection, const std::vector<uint8_t> &registers, const Control &control,
+                        TKonfigurace &into, Count &count)
+{
+    for (const uint8_t r : registers) {
+        if (cancelled(control))
+            return {r, kOk};
+        pause(control);
+        const RegisterRead read = readRegister(connection, r);
+        count.add(1);
+        if (read.status != kOk)
+            return {r, read.status};
+        setRegisterByte(into, r, read.value);
+    }
+    return {};
+}
+
+} // namespace
+
+ReadOutcome readRegisters(const Connection &connection, const std::vector<uint8_t> &registers, const Control &control,
+                          TKonfigurace &into)
+{
+    Count count(control, registers.size());
+    return readCounted(connection, registers, control, into, count);
+}
+
+WriteOutcome writeRegisters(const Connection &connection, const std::vector<uint8_t> &registers,
+                            const TKonfigurace &values, const Control &control)
+{
+    WriteOutcome outcome;
+    Count count(control, 2 * registers.size());
+    Hooks hooks;
+    hooks.pause = control.pause;
+    for (auto it = registers.begin(); it != registers.end(); ++it) {
+        const uint8_t r = *it;
+        if (cancelled(control)) {
+            outcome.stoppedAt = r;
+            outcome.notWritten.assign(it, registers.end());
+            return outcome;
+        }
+        pause(control);
+        const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
+        const RegisterWrite write = writeAndReadBack(connection, r, registerByte(values, r),
+                                                     addressOrBaud ? kAddressReadBack : kNetworkReadBack, hooks);
+        count.add(2);
+        if (!write.ok()) {
+            outcome.stoppedAt = r;
+            outcome.failure = write;
+            outcome.notWritten.assign(it + 1, registers.end());
+            return outcome;
+        }
+        outcome.written.push_back(r);
+    }
+    return outcome;
+}
+
+FieldWrite fieldWritten(Field field, const std::vector<uint8_t> &planned, const std::vector<uint8_t> &written)
+{
+    bool any = false;
+    bool missing = false;
+    for (const uint8_t r : fieldRegisters(field)) {
+        any = any || contains(written, r);
+        missing = missing || (contains(planned, r) && !contains(written, r));
+    }
+    return !any ? FieldWrite::None : missing ? FieldWrite::Part : FieldWrite::All;
+}
+
+BackupRead readBackup(const Connection &connection, const Control &control, std::time_t when)
+{
+    BackupRead result;
+    const std::vector<uint8_t> registers = readOrder(allFields());
+    constexpr size_t kIdentification = 3;
+    Count count(control, kIdentification + registers.size());
+    if (cancelled(control)) {
+        result.read = {registers.front(), kOk};
+        result.id.status = kOk;
+        return result;
+    }
+    result.id = identify(connection);
+    count.add(kIdentification);
+    if (!result.id.ok())
+        return result;
+    TKonfigurace values;
+    result.read = readCounted(connection, registers, control, values, count);
+    if (result.read.ok())
+        result.backup = makeBackup(result.id, values, when);
+    return result;
+}
+
+RestoreCheck checkRestore(const Connection &connection, const FieldValues &wanted, const Control &control)
+{
+    RestoreCheck check;
+    check.read = readRegisters(connection, readOrder(wanted), control, check.module);
+    if (!check.read.ok())
+        return check;
+    check.differences = compare(check.module, wanted);
+    check.plan = differingRegisters(check.module, wanted);
+    return check;
+}
+
+WriteOutcome restore(const Connection &connection, const RestoreCheck &check, const FieldValues &wanted,
+                     const Control &control)
+{
+    return writeRegisters(connection, check.plan, wanted.values, control);
+}
+
+} // namespace kx

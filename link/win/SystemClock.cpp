@@ -1,0 +1,12 @@
+#include "SystemClock.h"
+
+namespace kx::os {
+
+std::tm localParts(std::time_t when)
+{
+    std::tm parts{};
+    localtime_s(&parts, &when);
+    return parts;
+}
+
+} // namespace kx::os
