@@ -702,6 +702,8 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     app.set_help_flag(); // again below, after the options, so that the groups keep their order
     option("--targets", a.targets, "FILE",
            "run the command against every module of FILE (see below); - reads standard input", run);
+    option("--trace", a.trace, "FILE",
+           "write every transaction with the modules into FILE, one line each, workers' included", run);
 
     app.set_help_flag("-h,--help", "print this help and exit")->group(run);
     app.set_version_flag("--version", std::string("kx4860 ") + KX_VERSION, "print the version and exit")->group(run);
@@ -835,6 +837,11 @@ Resolution resolve(const Arguments &a, const fs::path &defaultSettings)
         return failed(*failure);
     plan.pauseMs = a.pause ? *decimalIn(*a.pause, 0, kMaxPause) : 1;
     plan.jobs = a.jobs ? *decimalIn(*a.jobs, 1, kMaxJobs) : 32;
+    if (a.trace) {
+        if (a.trace->empty())
+            return failed({kExitUsage, "--trace: name the file"});
+        plan.trace = *a.trace;
+    }
     if (auto failure = commandFrom(a, plan))
         return failed(*failure, true);
     if (a.targets) {

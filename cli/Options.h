@@ -30,7 +30,7 @@ enum class Command { Identify, Get, Set, Restart, Backup, Restore, ScanAddresses
 // is an empty text).
 struct Arguments {
     using Given = std::optional<std::string>;
-    Given settings, interface, host, port, timeout, comPort, isaBase, address, baud, pause, jobs, targets;
+    Given settings, interface, host, port, timeout, comPort, isaBase, address, baud, pause, jobs, targets, trace;
     bool json = false;
     Command command = Command::Identify;
     std::vector<std::string> words; // get: fields; set: FIELD=VALUE; restore: FIELD=VALUE after the file
@@ -102,6 +102,7 @@ struct Plan {
     HostRange hosts;
     bool withTargets = false;
     std::vector<TargetJob> targets;
+    std::string trace; // --trace: the file every transaction goes to, empty for none
 };
 
 struct Resolution {

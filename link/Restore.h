@@ -93,9 +93,9 @@ BackupRead readBackup(const Connection &connection, const Control &control, std:
 
 struct RestoreCheck {
     ReadOutcome read;
-    TKonfigurace module;                  // the module's values of the backup's fields
-    std::vector<Difference> differences;  // field, the module's, the backup's
-    std::vector<uint8_t> plan;            // the registers a restore writes, in order
+    TKonfigurace module;                 // the module's values of the backup's fields
+    std::vector<Difference> differences; // field, the module's, the backup's
+    std::vector<uint8_t> plan;           // the registers a restore writes, in order
 };
 
 // Reads the module's values of the fields `wanted` has and works out what

@@ -4,8 +4,8 @@
 // identifications, and each module as it answers.
 #pragma once
 
+#include "DriverInstance.h"
 #include "HostRange.h"
-#include "Instance.h"
 #include "Sequences.h"
 
 #include <cstddef>

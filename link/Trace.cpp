@@ -5,8 +5,10 @@
 #include "SystemClock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -55,7 +57,9 @@ bool startTrace(const std::filesystem::path &file, std::string_view program, std
     trace.on = false;
     trace.out.close();
     trace.out.clear();
+    errno = 0;
     trace.out.open(file, std::ios::binary | std::ios::trunc);
+    const int openError = errno;
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     trace.out << "# " << program << ", " << connection << ", "
@@ -63,7 +67,7 @@ bool startTrace(const std::filesystem::path &file, std::string_view program, std
     trace.out.flush();
     if (!trace.out) {
         trace.out.close();
-        error = "cannot be written";
+        error = openError != 0 ? std::strerror(openError) : "cannot be written";
         return false;
     }
     trace.on = true;
@@ -106,7 +110,8 @@ std::string traceLine(const TraceRecord &record, std::string_view place, std::st
         line += " " + std::string(place);
     line += "  address " + std::to_string(record.request[0]);
     line += "  request " + numbers(record.request.data(), record.request.size());
-    line += "  reply " + std::to_string(record.statusRegister) + " " + numbers(record.reply.data(), record.reply.size());
+    line +=
+        "  reply " + std::to_string(record.statusRegister) + " " + numbers(record.reply.data(), record.reply.size());
     line += "  result " + std::to_string(record.result) + " " + std::string(text);
     char duration[32];
     std::snprintf(duration, sizeof duration, "  %.1f ms", record.durationMs);

@@ -96,10 +96,9 @@ TEST_F(Restoring, ComparisonNamesFieldModuleValueAndBackupValue)
     std::vector<std::string> seen;
     for (const Difference &d : check.differences)
         seen.push_back(std::string(fieldName(d.field)) + ": " + d.module + " / " + d.wanted);
-    EXPECT_EQ(seen, (std::vector<std::string>{"baud: 9600 / 115200", "ip: 192.168.0.99 / 10.0.0.17",
-                                              "mask: 255.255.255.0 / 255.255.255.128",
-                                              "gateway: 192.168.0.123 / 10.0.0.1", "udp-port: 5000 / 5001",
-                                              "udp-timeout: 10 / 30"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "baud: 9600 / 115200", "ip: 192.168.0.99 / 10.0.0.17", "mask: 255.255.255.0 / 255.255.255.128",
+                        "gateway: 192.168.0.123 / 10.0.0.1", "udp-port: 5000 / 5001", "udp-timeout: 10 / 30"}));
 }
 
 TEST_F(Restoring, PlanWritesOnlyWhatDiffersNetworkFirstThenBaudThenAddress)
@@ -180,13 +179,15 @@ TEST_F(Restoring, CancelInTheMiddleLeavesEveryWrittenRegisterReadBack)
             EXPECT_TRUE(readBack) << "register " << r;
         for (size_t i = 0; i < check.plan.size(); ++i) {
             const uint8_t r = check.plan[i];
-            EXPECT_EQ(module->registerValue(r), i < after ? registerByte(backup.values, r) : registerByte(check.module, r))
+            EXPECT_EQ(module->registerValue(r),
+                      i < after ? registerByte(backup.values, r) : registerByte(check.module, r))
                 << "register " << int(r) << " after " << after;
         }
         // Of ip the plan writes registers 0, 1 and 3: a stop after one or
         // two leaves it written in part.
-        EXPECT_EQ(fieldWritten(Field::Ip, check.plan, outcome.written),
-                  after == 0 ? FieldWrite::None : after < 3 ? FieldWrite::Part : FieldWrite::All)
+        EXPECT_EQ(fieldWritten(Field::Ip, check.plan, outcome.written), after == 0  ? FieldWrite::None
+                                                                        : after < 3 ? FieldWrite::Part
+                                                                                    : FieldWrite::All)
             << after;
     }
 }

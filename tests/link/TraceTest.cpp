@@ -3,7 +3,7 @@
 // is off, and lines that stay whole when several threads write at once.
 #include "Trace.h"
 #include "CoreFixture.h"
-#include "Instance.h"
+#include "DriverInstance.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,15 +64,21 @@ TEST_F(Tracing, OneLineForEachTransactionWhileOn)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("# test 1\\.0, USB-4860/1, " + kTime))) << lines[0];
     const std::string tail = R"(  \d+\.\d ms)";
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(kTime + "  USB-4860  address 1  request 1 102 0 0 63 63 0 0  "
-                                                              "reply 0 63 63 1 0  result 0 V pořádku" + tail)))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(kTime +
+                                                      "  USB-4860  address 1  request 1 102 0 0 63 63 0 0  "
+                                                      "reply 0 63 63 1 0  result 0 V pořádku" +
+                                                      tail)))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(kTime + "  USB-4860  address 1  request 1 102 0 0 62 62 0 0  "
-                                                              "reply 0 62 62 7 0  result 0 V pořádku" + tail)))
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(kTime +
+                                                      "  USB-4860  address 1  request 1 102 0 0 62 62 0 0  "
+                                                      "reply 0 62 62 7 0  result 0 V pořádku" +
+                                                      tail)))
         << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(kTime + "  USB-4860  address 1  request 1 102 0 0 62 62 0 0  "
-                                                              "reply 0 0 0 0 0  result 12 Chyba spojení s modulem "
-                                                              "KX-4860" + tail)))
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(kTime +
+                                                      "  USB-4860  address 1  request 1 102 0 0 62 62 0 0  "
+                                                      "reply 0 0 0 0 0  result 12 Chyba spojení s modulem "
+                                                      "KX-4860" +
+                                                      tail)))
         << lines[3];
 }
 
@@ -129,8 +135,9 @@ TEST_F(Tracing, LinesOfManyThreadsStayWhole)
     stopTrace();
     const auto lines = fileLines(file);
     ASSERT_EQ(lines.size(), size_t(1 + kThreads * kEach));
-    const std::regex whole(kTime + R"(  KX-4860  address (\d)  request \1 102 0 0 (\d+) \2 0 0  reply 0 (\d+) \3 \3 \3  )"
-                                   R"(result 0 V pořádku  0\.0 ms)");
+    const std::regex whole(kTime +
+                           R"(  KX-4860  address (\d)  request \1 102 0 0 (\d+) \2 0 0  reply 0 (\d+) \3 \3 \3  )"
+                           R"(result 0 V pořádku  0\.0 ms)");
     std::vector<int> perThread(kThreads);
     for (size_t i = 1; i < lines.size(); ++i) {
         std::smatch match;

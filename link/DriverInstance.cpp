@@ -1,4 +1,4 @@
-#include "Instance.h"
+#include "DriverInstance.h"
 
 #include "Qxxx860.h"
 #include "Trace.h"

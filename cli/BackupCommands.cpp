@@ -1,0 +1,107 @@
+#include "BackupCommands.h"
+
+#include "Text.h"
+#include "kx4860/Cp1250.h"
+
+#include <ctime>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string backupFileName(const Endpoint &e)
+{
+    if (usesUdp(e.type))
+        return e.host + "_" + std::to_string(e.port) + "_" + std::to_string(e.address) + ".json";
+    return "address_" + std::to_string(e.address) + ".json";
+}
+
+} // namespace
+
+fs::path backupPath(const Plan &plan, const Endpoint &endpoint)
+{
+    return plan.withTargets ? pathFromUtf8(plan.file) / backupFileName(endpoint) : pathFromUtf8(plan.file);
+}
+
+void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
+               const kx::Identification &id, OutputFile *file, const fs::path &path, Tally &tally)
+{
+    kx::TKonfigurace values;
+    const kx::ReadOutcome read = kx::readRegisters(c, readOrder(allFields()), controlOf(session, tally), values);
+    if (!read.ok())
+        return failRead(report, c.type, read);
+    const kx::Backup backup = kx::makeBackup(id, values, std::time(nullptr));
+    const std::string text = kx::backupFileText(backup);
+    report.json = backupJson(backup);
+    if (!file) {
+        report.lines.push_back(text.substr(0, text.size() - 1)); // the line end is the output's
+        report.binary = true;
+        return;
+    }
+    if (!file->commit(text)) {
+        report.json = Json::object();
+        Json error = Json::object();
+        error["step"] = "file";
+        error["text"] = file->error();
+        fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(), error);
+        return;
+    }
+    report.lines.push_back("backup of " + identificationText(id) + " at " + endpointPlace(session.endpoint()) +
+                           " written to " + printable(utf8Path(path)));
+}
+
+void runRestore(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
+                const kx::Identification &id, const FieldValues &wanted, Tally &tally)
+{
+    if (!kx::sameType(id, plan.backup) && !plan.force) {
+        const std::string moduleType = kx4860::cp1250::toUtf8(id.typeName);
+        Json error = Json::object();
+        error["step"] = "type";
+        error["module"] = moduleType;
+        error["backup"] = plan.backup.typeName;
+        fail(report, kExitFailed,
+             "the module is " + inQuotes(moduleType) + " and the backup " + quotedPath(plan.file) + " is of " +
+                 inQuotes(plan.backup.typeName) + "; --force restores it all the same",
+             error);
+        return;
+    }
+    const kx::RestoreCheck check = kx::checkRestore(c, wanted, controlOf(session, tally));
+    if (!check.read.ok())
+        return failRead(report, c.type, check.read);
+    report.json["dry-run"] = plan.dryRun;
+    Json list = Json::array();
+    for (const kx::Difference &difference : check.differences) {
+        Json item = Json::object();
+        item["field"] = fieldName(difference.field);
+        item["old"] = valueJson(difference.field, check.module);
+        item["new"] = valueJson(difference.field, wanted.values);
+        list.push_back(std::move(item));
+    }
+    report.json["changes"] = list;
+    const auto changeLine = [](const kx::Difference &difference) {
+        return std::string(fieldName(difference.field)) + " " + difference.module + " -> " + difference.wanted;
+    };
+    if (plan.dryRun || check.differences.empty()) {
+        for (const kx::Difference &difference : check.differences)
+            report.lines.push_back(changeLine(difference));
+        report.lines.push_back(check.differences.empty() ? "nothing differs" : "dry run: nothing was written");
+        report.json["written"] = Json::array();
+        return;
+    }
+    const kx::WriteOutcome outcome = kx::restore(c, check, wanted, controlOf(session, tally));
+    kx::TKonfigurace now = check.module;
+    for (const uint8_t r : outcome.written)
+        setRegisterByte(now, r, registerByte(wanted.values, r));
+    for (const kx::Difference &difference : check.differences) {
+        if (valueText(difference.field, now) == difference.wanted)
+            report.lines.push_back(changeLine(difference));
+    }
+    report.json["written"] = fieldsJson(outcome.written, wanted.values);
+    if (!outcome.ok())
+        failWrite(report, c.type, outcome, wanted.values);
+    addNext(report, session, c, check.plan, outcome.written, wanted.values);
+}
+
+} // namespace cli

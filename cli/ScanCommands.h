@@ -1,0 +1,13 @@
+// The scans: every bus address of a range, or one address at every host of
+// a range, on the module link's workers; each module printed as it answers.
+#pragma once
+
+#include "Options.h"
+#include "Output.h"
+
+namespace cli {
+
+int scanAddresses(const Plan &plan, Console &console);
+int scanHosts(const Plan &plan, Console &console);
+
+} // namespace cli
