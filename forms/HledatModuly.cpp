@@ -34,13 +34,13 @@ constexpr std::array<Control, 18> kControls = {{
     {Kind::Edit, "Edit2", 264, 60, 49, 21, "", 2},
     {Kind::Label, "Label6", 24, 92, kCaptionWidth, 0, "Rozsah IP adres"},
     {Kind::Edit, "Edit3", 184, 84, 241, 21, "", 3},
-    {Kind::Button, "Button1", 24, 120, 75, 25, "Hledat", 4, false, {}, true},
-    {Kind::Button, "Button2", 104, 120, 75, 25, "Zastavit", 5, true},
+    {Kind::Button, "Button1", 24, 120, 75, 25, "&Hledat", 4, false, {}, true},
+    {Kind::Button, "Button2", 104, 120, 75, 25, "&Zastavit", 5, true},
     {Kind::Progress, "ProgressBar1", 192, 124, 344, 17},
     {Kind::Label, "Label7", 24, 156, 512, 0, ""},
     {Kind::Table, "ListView1", 24, 172, 512, 168, "", 6, false, kColumns},
-    {Kind::Button, "Button3", 24, 352, 129, 25, "Převzít do připojení", 7},
-    {Kind::Button, "Button4", 461, 352, 75, 25, "Zavřít", 8},
+    {Kind::Button, "Button3", 24, 352, 129, 25, "&Převzít do připojení", 7},
+    {Kind::Button, "Button4", 461, 352, 75, 25, "Za&vřít", 8},
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 

@@ -21,13 +21,13 @@ constexpr std::array<Column, 3> kColumns = {{
 constexpr std::array<Control, 10> kControls = {{
     {Kind::Label, "Label1", 24, 20, 80, 0, "Záloha"},
     {Kind::Label, "Label2", 112, 20, 424, 0, ""},
-    {Kind::Button, "Button1", 24, 44, 105, 25, "Otevřít zálohu", 0, false, {}, true},
-    {Kind::Button, "Button2", 136, 44, 105, 25, "Zapsat rozdíly", 1},
-    {Kind::Button, "Button3", 248, 44, 75, 25, "Zastavit", 2, true},
+    {Kind::Button, "Button1", 24, 44, 105, 25, "&Otevřít zálohu", 0, false, {}, true},
+    {Kind::Button, "Button2", 136, 44, 105, 25, "Zapsat &rozdíly", 1},
+    {Kind::Button, "Button3", 248, 44, 75, 25, "&Zastavit", 2, true},
     {Kind::Progress, "ProgressBar1", 336, 48, 200, 17},
     {Kind::Label, "Label3", 24, 84, 512, 0, "Rozdíly mezi modulem a zálohou"},
     {Kind::Table, "ListView1", 24, 100, 512, 196, "", 3, false, kColumns},
-    {Kind::Button, "Button4", 461, 308, 75, 25, "Zavřít", 4},
+    {Kind::Button, "Button4", 461, 308, 75, 25, "Za&vřít", 4},
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 

@@ -2,9 +2,9 @@
 // its control is given: captions, values, status lines with the longest
 // messages of every code table, buttons, list items and edit boxes with
 // the longest values they take.
-#include "../../qlan/Instance.h" // QLAN's, not the module link's of that name
 #include "../support/QtDialog.h"
 #include "HledatModuly.h"
+#include "Instance.h"
 #include "MainWindow.h"
 #include "NastavAdr.h"
 #include "ObnovitKonfiguraci.h"

@@ -52,6 +52,13 @@ TEST(Descriptions, NamesPlacesAndTabOrder)
             ASSERT_NE(table, window->controls.end()) << cell.table;
             EXPECT_LT(cell.column, table->columns.size()) << cell.text;
         }
+        // Alt and a letter reaches one control only.
+        std::set<char32_t> keys;
+        for (const Control &c : window->controls) {
+            if (const char32_t key = accessKey(c.text)) {
+                EXPECT_TRUE(keys.insert(key).second) << c.name << ": its access key twice";
+            }
+        }
         // Enter presses one button at most.
         EXPECT_LE(std::count_if(window->controls.begin(), window->controls.end(),
                                 [](const Control &c) { return c.isDefault; }),
