@@ -2,16 +2,50 @@
 
 #include "kx4860/Cp1250.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace forms {
 
+namespace {
+
+// The windows alive, all on the one user-interface thread, and how many
+// sequences run among them.
+std::vector<Form *> liveForms;
+int runningSequences = 0;
+
+} // namespace
+
 Form::Form(const Description &description)
     : description_(description)
     , states_(description.controls.size())
+    , menuStates_(description.menu.size())
 {
-    for (size_t i = 0; i < states_.size(); ++i)
+    for (size_t i = 0; i < states_.size(); ++i) {
         states_[i].text = std::string(description.controls[i].text);
+        states_[i].enabled = !description.controls[i].stops;
+    }
+    liveForms.push_back(this);
+}
+
+Form::~Form()
+{
+    liveForms.erase(std::find(liveForms.begin(), liveForms.end(), this));
+}
+
+bool Form::anySequence()
+{
+    return runningSequences > 0;
+}
+
+size_t Form::menuIndexOf(std::string_view name) const
+{
+    const auto &menu = description_.menu;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        if (menu[i].name == name)
+            return i;
+    }
+    throw std::out_of_range(std::string(description_.name) + " has no menu item " + std::string(name));
 }
 
 size_t Form::indexOf(std::string_view name) const
@@ -36,22 +70,32 @@ bool Form::closing()
 
 void Form::pressed(std::string_view button)
 {
-    if (!busy_ && state(button).enabled)
-        onPressed(button);
+    const size_t i = indexOf(button);
+    if (!states_[i].enabled)
+        return;
+    if (description_.controls[i].stops) {
+        // Once: the sequence stops at its next step.
+        stopRequested_ = true;
+        states_[i].enabled = false;
+        notify(i);
+    } else if (busy_ || anySequence()) {
+        return;
+    }
+    onPressed(button);
 }
 
 void Form::edited(std::string_view edit, std::string text)
 {
     // While a sequence reads the fields nothing changes under it; the
     // renderer shows what the field holds again.
-    if (busy_)
+    if (busy_ || anySequence())
         return notify(indexOf(edit));
     at(edit).text = std::move(text);
 }
 
 void Form::selected(std::string_view list, int index)
 {
-    if (busy_)
+    if (busy_ || anySequence())
         return notify(indexOf(list));
     if (at(list).index == index)
         return;
@@ -61,7 +105,8 @@ void Form::selected(std::string_view list, int index)
 
 void Form::chosen(std::string_view menuItem)
 {
-    if (!busy_)
+    const size_t i = menuIndexOf(menuItem);
+    if (!busy_ && !anySequence() && menuStates_[i].enabled)
         onChosen(menuItem);
 }
 
@@ -69,6 +114,36 @@ void Form::notify(size_t control)
 {
     if (view_)
         view_->changed(control);
+}
+
+void Form::notifyMenu(size_t item)
+{
+    if (view_)
+        view_->menuChanged(item);
+}
+
+void Form::tellOthers(bool running)
+{
+    // A copy: a window may close in between.
+    const std::vector<Form *> others = liveForms;
+    for (Form *form : others) {
+        if (form != this)
+            form->onOtherSequence(running);
+    }
+}
+
+void Form::setMenuEnabled(std::string_view item, bool enabled)
+{
+    const size_t i = menuIndexOf(item);
+    menuStates_[i].enabled = enabled;
+    notifyMenu(i);
+}
+
+void Form::setMenuChecked(std::string_view item, bool checked)
+{
+    const size_t i = menuIndexOf(item);
+    menuStates_[i].checked = checked;
+    notifyMenu(i);
 }
 
 void Form::setText(std::string_view name, std::string text)
@@ -107,6 +182,40 @@ void Form::setVisible(std::string_view name, bool visible)
     notify(i);
 }
 
+void Form::setEnabled(std::string_view name, bool enabled)
+{
+    const size_t i = indexOf(name);
+    states_[i].enabled = enabled;
+    notify(i);
+}
+
+void Form::showProgress(std::string_view name, int value, int maximum)
+{
+    const size_t i = indexOf(name);
+    states_[i].value = value;
+    states_[i].maximum = maximum;
+    notify(i);
+    if (view_)
+        view_->paint(i);
+}
+
+void Form::setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index)
+{
+    const size_t i = indexOf(name);
+    states_[i].rows = std::move(rows);
+    states_[i].index = index;
+    notify(i);
+}
+
+void Form::addRow(std::string_view name, std::vector<std::string> row)
+{
+    const size_t i = indexOf(name);
+    states_[i].rows.push_back(std::move(row));
+    notify(i);
+    if (view_)
+        view_->paint(i);
+}
+
 void Form::pause()
 {
     if (view_)
@@ -123,10 +232,18 @@ Form::Sequence::Sequence(Form &form)
     : form_(form)
 {
     form_.busy_ = true;
+    form_.stopRequested_ = false;
+    if (runningSequences++ == 0)
+        form_.tellOthers(true);
     const auto &controls = form_.description_.controls;
     for (size_t i = 0; i < controls.size(); ++i) {
         const Kind kind = controls[i].kind;
-        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button;
+        if (controls[i].stops) {
+            form_.states_[i].enabled = true;
+            form_.notify(i);
+            continue;
+        }
+        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button || kind == Kind::Table;
         // Each gets back the state it had: a field hidden or disabled for
         // the interface type stays so.
         if (input && form_.states_[i].enabled) {
@@ -143,7 +260,16 @@ Form::Sequence::~Sequence()
         form_.states_[i].enabled = true;
         form_.notify(i);
     }
+    const auto &controls = form_.description_.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].stops) {
+            form_.states_[i].enabled = false;
+            form_.notify(i);
+        }
+    }
     form_.busy_ = false;
+    if (--runningSequences == 0)
+        form_.tellOthers(false);
 }
 
 std::string withoutMark(std::string_view caption)

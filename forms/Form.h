@@ -18,9 +18,17 @@ enum class Kind {
     Label,      // a caption
     Edit,       // a one-line edit box
     List,       // a drop-down list without free text
-    Button,     // a push button; no default button anywhere
+    Button,     // a push button
     StatusLine, // a white panel with a lowered bevel, text at its left
     Panel,      // a panel of the window's status bar, in order from the left
+    Progress,   // a progress bar
+    Table,      // rows of texts under column headings; one row selected
+};
+
+// A column of a table: its heading and width.
+struct Column {
+    std::string_view caption;
+    int width = 0;
 };
 
 // Places and sizes are pixels at 96 DPI. A label's height of 0 is its
@@ -35,6 +43,12 @@ struct Control {
     int height = 0;
     std::string_view text = {}; // the design text; "&" marks an access key
     int tab = -1;               // the place in the tab order; -1: no tab stop
+    // A button that stops a running sequence: enabled only while one runs.
+    bool stops = false;
+    std::span<const Column> columns = {}; // a table's
+    // The button Enter presses wherever the focus is (the design's windows
+    // have none: there Enter presses a focused button only).
+    bool isDefault = false;
 };
 
 // One item of the menu bar (parent -1) or of a submenu (the index of its
@@ -43,6 +57,13 @@ struct MenuItem {
     std::string_view name; // Pipojen1 ...
     std::string_view caption;
     int parent = -1;
+    bool check = false; // a command that shows a check mark while on
+};
+
+// What a menu item shows now.
+struct MenuState {
+    bool enabled = true;
+    bool checked = false;
 };
 
 struct Description {
@@ -62,9 +83,12 @@ inline constexpr int kStatusBarHeight = 19;
 
 // What a control shows now.
 struct ControlState {
-    std::string text;               // an edit's text, a label's, button's or panel's caption
-    std::vector<std::string> items; // a list's
-    int index = -1;                 // a list's selection; -1: none
+    std::string text;                           // an edit's text, a label's, button's or panel's caption
+    std::vector<std::string> items;             // a list's
+    int index = -1;                             // a list's or a table's selection; -1: none
+    std::vector<std::vector<std::string>> rows; // a table's, a text for each column
+    int value = 0;                              // a progress bar's, of `maximum`
+    int maximum = 100;
     bool enabled = true;
     bool visible = true;
 };
@@ -83,12 +107,14 @@ public:
     virtual void pause() = 0;
     // Closes the window.
     virtual void close() = 0;
+    // The state of a menu item changed.
+    virtual void menuChanged(size_t item) = 0;
 };
 
 class Form {
 public:
     explicit Form(const Description &description);
-    virtual ~Form() = default;
+    virtual ~Form();
     Form(const Form &) = delete;
     Form &operator=(const Form &) = delete;
 
@@ -96,21 +122,30 @@ public:
     size_t size() const { return states_.size(); }
     const ControlState &state(size_t control) const { return states_.at(control); }
     const ControlState &state(std::string_view name) const { return states_.at(indexOf(name)); }
+    const MenuState &menuState(size_t item) const { return menuStates_.at(item); }
+    const MenuState &menuState(std::string_view name) const { return menuStates_.at(menuIndexOf(name)); }
+    size_t menuIndexOf(std::string_view name) const;
     // The index of the control of that name; throws std::out_of_range for
     // a name the window does not have.
     size_t indexOf(std::string_view name) const;
     // A module sequence runs: every input is disabled, and the window must
     // not close.
     bool busy() const { return busy_; }
+    // The user pressed a stop button during the running sequence.
+    bool stopRequested() const { return stopRequested_; }
+    // A sequence runs in this window or any other: the windows share the
+    // one connection, and a message handled during a wait must start no
+    // second sequence on it.
+    static bool anySequence();
 
     // The renderer; none until attached (a window's logic runs without one
     // in tests of its own).
     void attach(View *view) { view_ = view; }
 
     // Events. While a sequence runs nothing starts and nothing changes: a
-    // button or menu command of the window does nothing, an edit or a choice
-    // is refused (the renderer shows the field as it was), closing is
-    // refused.
+    // button or menu command of the window does nothing (a stop button asks
+    // the sequence to stop), an edit or a choice is refused (the renderer
+    // shows the field as it was), closing is refused.
     // The window is opened (not shown again after being minimised).
     void opened();
     // The user asks to close (close box, Esc, a Cancel button); true when
@@ -129,6 +164,8 @@ protected:
     virtual void onPressed(std::string_view) {}
     virtual void onSelected(std::string_view) {}
     virtual void onChosen(std::string_view) {}
+    // A sequence began or ended in another window.
+    virtual void onOtherSequence(bool /*running*/) {}
 
     ControlState &at(std::string_view name) { return states_.at(indexOf(name)); }
     const std::string &text(std::string_view name) const { return state(name).text; }
@@ -139,11 +176,20 @@ protected:
     void setIndex(std::string_view name, int index);
     void setItems(std::string_view name, std::vector<std::string> items, int index);
     void setVisible(std::string_view name, bool visible);
+    void setEnabled(std::string_view name, bool enabled);
+    void setMenuEnabled(std::string_view item, bool enabled);
+    void setMenuChecked(std::string_view item, bool checked);
+    // A progress bar's value, painted at once.
+    void showProgress(std::string_view name, int value, int maximum);
+    void setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index);
+    // One more row, painted at once: a sequence finds it.
+    void addRow(std::string_view name, std::vector<std::string> row);
     void pause();
     void close();
 
     // For the length of a module sequence: busy, every enabled input
-    // disabled, each given back the state it had afterwards.
+    // disabled, each given back the state it had afterwards; the stop
+    // buttons enabled.
     class Sequence {
     public:
         explicit Sequence(Form &form);
@@ -158,11 +204,16 @@ protected:
 
 private:
     void notify(size_t control);
+    void notifyMenu(size_t item);
+    // Tells every other live window that a sequence began or ended here.
+    void tellOthers(bool running);
 
     const Description &description_;
     std::vector<ControlState> states_;
+    std::vector<MenuState> menuStates_;
     View *view_ = nullptr;
     bool busy_ = false;
+    bool stopRequested_ = false;
 };
 
 // The caption without its access-key mark ("&Připojení" -> "Připojení"),

@@ -1,15 +1,22 @@
 #include "Hlavni.h"
 
+#include "FileText.h"
 #include "IniFile.h"
+#include "Restore.h"
 #include "Sequences.h"
 #include "Texts.h"
+#include "Trace.h"
+#include "kx4860/Cp1250.h"
 
 #include <array>
+#include <ctime>
 #include <new>
 
 namespace forms {
 
 namespace {
+
+constexpr std::string_view kProgram = "W_KX4860 " KX_VERSION;
 
 constexpr std::array<Control, 4> kControls = {{
     {Kind::Panel, "Panel0", 0, 0, 140, kStatusBarHeight, text::kModule},
@@ -18,12 +25,17 @@ constexpr std::array<Control, 4> kControls = {{
     {Kind::Panel, "Panel3", 0, 0, 50, kStatusBarHeight, ""},
 }};
 
-constexpr std::array<MenuItem, 5> kMenu = {{
+constexpr std::array<MenuItem, 10> kMenu = {{
     {"Pipojen1", "&Připojení"},
     {"Nastaven1", "&Nastavení"},
     {"AdresaRychlost1", "Adresa, rychlost", 1},
     {"NastavAIN1", "Síťové parametry", 1},
     {"Konec2", "&Konec"},
+    {"Nastroje1", "Nás&troje"},
+    {"HledatModuly1", "Hledat moduly", 5},
+    {"ZalohovatKonfiguraci1", "Zálohovat konfiguraci", 5},
+    {"ObnovitKonfiguraci1", "Obnovit konfiguraci", 5},
+    {"ZaznamKomunikace1", "Záznam komunikace", 5, true},
 }};
 
 } // namespace
@@ -57,6 +69,8 @@ void TForm1::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    if (kx::tracing())
+        kx::stopTrace();
     if (data_) {
         try {
             kx::SaveSettings(data_.get());
@@ -84,6 +98,25 @@ void TForm1::onChosen(std::string_view item)
         NastavAIN1Click();
     else if (item == "Konec2")
         Konec2Click();
+    else if (item == "HledatModuly1")
+        HledatModuly1Click();
+    else if (item == "ZalohovatKonfiguraci1")
+        ZalohovatKonfiguraci1Click();
+    else if (item == "ObnovitKonfiguraci1")
+        ObnovitKonfiguraci1Click();
+    else if (item == "ZaznamKomunikace1")
+        ZaznamKomunikace1Click();
+}
+
+void TForm1::onOtherSequence(bool running)
+{
+    setToolsEnabled(!running);
+}
+
+void TForm1::setToolsEnabled(bool enabled)
+{
+    for (const std::string_view item : kToolsItems)
+        setMenuEnabled(item, enabled);
 }
 
 void TForm1::refreshStatusPanels()
@@ -117,6 +150,87 @@ void TForm1::NastavAIN1Click()
 void TForm1::Konec2Click()
 {
     close();
+}
+
+void TForm1::HledatModuly1Click()
+{
+    // A module taken from the list goes into the record as if typed in the
+    // connection dialog, not connected: the panels stay.
+    if (data_ && dialogs_)
+        dialogs_->run(Dialog::FindModules, *data_);
+}
+
+// The save dialog first, then the module read, then the file written; the
+// outcome in a message. No window of its own: a backup is a few requests.
+void TForm1::ZalohovatKonfiguraci1Click()
+{
+    if (!data_ || !ask_)
+        return;
+    const std::string_view title = text::kBackupTitle;
+    if (!data_->connected || data_->driverHandle == 0)
+        return ask_->tell(title, text::kNotConnected.substr(1), true);
+    const auto path = ask_->fileToSave(text::kSaveBackup, text::kBackupFile, text::kSuggestedBackup);
+    if (!path)
+        return;
+    kx::BackupRead read;
+    {
+        const Sequence sequence(*this);
+        setToolsEnabled(false);
+        kx::Control control;
+        control.pause = [this] { pause(); };
+        control.progress = [this](size_t done, size_t total) {
+            showNow("Panel3", text::readingProgress(total ? int(done * 100 / total) : 100));
+        };
+        read = kx::readBackup({data_->interfaceType, data_->driverHandle, data_->moduleAddress}, control,
+                              std::time(nullptr));
+        setToolsEnabled(true);
+    }
+    setText("Panel3", "");
+    if (!read.ok()) {
+        const int32_t code = read.id.ok() ? int32_t(read.read.code) : int32_t(read.id.status);
+        return ask_->tell(title, text::backupReadFailed(kx::errorText(data_->interfaceType, code)), true);
+    }
+    if (!writeFileText(*path, kx::backupFileText(read.backup)))
+        return ask_->tell(title, text::backupWriteFailed(*path), true);
+    const std::string module = kx4860::cp1250::toUtf8(read.id.typeName + " v." + read.id.version);
+    ask_->tell(title, text::backupSaved(module, *path), false);
+}
+
+// The connection a trace's header names: "LAN 127.0.0.1:5000/1".
+std::string TForm1::connectionText() const
+{
+    const kx::InterfaceType *row = kx::interfaceType(data_->interfaceType);
+    std::string text = row ? std::string(row->name) : std::to_string(data_->interfaceType);
+    if (row && row->fields == kx::InterfaceFields::Udp) {
+        const kx::UdpParameters &udp = kx::udpParameters(*data_, data_->interfaceType);
+        text += " " + udp.ip + ":" + std::to_string(udp.port);
+    }
+    return text + "/" + std::to_string(data_->moduleAddress);
+}
+
+// On: into a file the user chooses, made anew; off again at the next
+// choice, or when the window closes.
+void TForm1::ZaznamKomunikace1Click()
+{
+    if (!data_ || !ask_)
+        return;
+    if (kx::tracing()) {
+        kx::stopTrace();
+        return setMenuChecked("ZaznamKomunikace1", false);
+    }
+    const auto path = ask_->fileToSave(text::kTraceTitle, text::kTraceFile, text::kSuggestedTrace);
+    if (!path)
+        return;
+    std::string error;
+    if (!kx::startTrace(pathFromUtf8(*path), kProgram, connectionText(), error))
+        return ask_->tell(text::kTraceTitle, text::traceFailed(*path), true);
+    setMenuChecked("ZaznamKomunikace1", true);
+}
+
+void TForm1::ObnovitKonfiguraci1Click()
+{
+    if (data_ && dialogs_)
+        dialogs_->run(Dialog::Restore, *data_);
 }
 
 } // namespace forms

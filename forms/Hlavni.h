@@ -2,6 +2,7 @@
 // dialogs from its menu and shows the connected module in its status bar.
 #pragma once
 
+#include "Ask.h"
 #include "Dekl.h"
 #include "Form.h"
 
@@ -13,7 +14,7 @@ namespace forms {
 
 extern const Description kMainWindow;
 
-enum class Dialog { Connection, AddressAndBaud, Network };
+enum class Dialog { Connection, AddressAndBaud, Network, FindModules, Restore };
 
 // How the main window's renderer shows a dialog.
 class Dialogs {
@@ -24,6 +25,10 @@ public:
     virtual void run(Dialog dialog, kx::TData &data) = 0;
 };
 
+// The commands of the tools menu, each disabled while a sequence runs.
+inline constexpr std::string_view kToolsItems[] = {"HledatModuly1", "ZalohovatKonfiguraci1", "ObnovitKonfiguraci1",
+                                                   "ZaznamKomunikace1"};
+
 class TForm1 : public Form {
 public:
     // FormCreate: the record, from the defaults and the settings file.
@@ -32,6 +37,7 @@ public:
     ~TForm1() override;
 
     void attachDialogs(Dialogs *dialogs) { dialogs_ = dialogs; }
+    void attachAsk(Ask *ask) { ask_ = ask; }
     // Null when the record could not be allocated.
     kx::TData *data() const { return data_.get(); }
     // Why the settings could not be saved when the window closed; none when
@@ -42,9 +48,16 @@ public:
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void Konec2Click();
+    void HledatModuly1Click();
+    void ZalohovatKonfiguraci1Click();
+    void ObnovitKonfiguraci1Click();
+    void ZaznamKomunikace1Click();
 
 private:
     void onChosen(std::string_view item) override;
+    void onOtherSequence(bool running) override;
+    void setToolsEnabled(bool enabled);
+    std::string connectionText() const;
     bool onClosing() override;
     void FormCreate();
     void FormClose();
@@ -52,6 +65,7 @@ private:
 
     std::unique_ptr<kx::TData> data_;
     Dialogs *dialogs_ = nullptr;
+    Ask *ask_ = nullptr;
     std::optional<std::string> saveError_;
     bool closed_ = false;
 };

@@ -2,7 +2,9 @@
 
 #include "FieldRules.h"
 #include "Hlavni.h"
+#include "HledatModuly.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "Qxxx860.h"
 #include "Sequences.h"
@@ -50,6 +52,8 @@ Texts mainWindow()
     add(texts, "Panel1", {std::string(kAddress), std::string(kAddressIs) + "255"});
     add(texts, "Panel2", {std::string(kBaud), std::string(kBaudIs) + "115200" + std::string(kBaudUnit)});
     add(texts, "Panel3", {"", " " + std::string(kx::kRecordAllocationFailed)});
+    for (int percent = 0; percent <= 100; ++percent)
+        texts.emplace_back("Panel3", readingProgress(percent));
     return texts;
 }
 
@@ -109,7 +113,179 @@ Texts networkDialog()
     return texts;
 }
 
+Texts findModulesDialog()
+{
+    Texts texts;
+    for (const kx::InterfaceType &row : kx::kInterfaceTypes)
+        texts.emplace_back("Label2", std::string(row.caption));
+    add(texts, "Label4", {std::string(kAddressesFrom), std::string(kAddressAt)});
+    add(texts, "Edit1", {"255"});
+    add(texts, "Edit2", {"255"});
+    add(texts, "Edit3", {"255.255.255.255-255.255.255.255", "255.255.255.255/32"});
+    add(texts, "Label7", {searchCount(4096, 4096, 4096)});
+    add(texts, "StatusPanel",
+        {std::string(kNoMessage), std::string(kSearching), std::string(kFromAboveTo), std::string(kInvalidHostRange),
+         std::string(kTooManyHosts), std::string(kTaken), searchDone(4096), searchStopped(4096),
+         " " + std::string(kx::ruleOf(kx::Field::Address).message)});
+    for (const std::string &code : codeTexts())
+        texts.emplace_back("StatusPanel", " " + code);
+    return texts;
+}
+
+Texts restoreDialog()
+{
+    Texts texts;
+    add(texts, "Label2", {backupCaption("KX-4860 ", "2.01", "2026-12-15T10:52:07Z")});
+    add(texts, "StatusPanel",
+        {std::string(kNoMessage), std::string(kNotConnected), std::string(kComparing), std::string(kRestoring),
+         std::string(kStopped), std::string(kNoDifference), std::string(kUnreadableBackup), std::string(kCannotOpen),
+         std::string(kOtherType), differences(7), restored({"IP adresa", "Maska podsítě (část)", "Brána"}),
+         restoreStopped({"IP adresa", "Maska podsítě (část)"}),
+         restoreFailed(kx::kWriteMismatch, {"IP adresa", "Maska podsítě (část)"})});
+    for (const std::string &code : codeTexts())
+        texts.emplace_back("StatusPanel", " " + code);
+    return texts;
+}
+
 } // namespace
+
+std::string searchCount(int done, int total, int found)
+{
+    return "Prohledáno " + std::to_string(done) + " z " + std::to_string(total) + ", nalezeno " + std::to_string(found);
+}
+
+std::string searchDone(int found)
+{
+    return " Hledání skončeno. Nalezeno modulů: " + std::to_string(found);
+}
+
+std::string searchStopped(int found)
+{
+    return " Hledání zastaveno. Nalezeno modulů: " + std::to_string(found);
+}
+
+std::string backupSaved(std::string_view identification, std::string_view path)
+{
+    return "Konfigurace modulu " + std::string(identification) + " uložena do souboru " + std::string(path) + ".";
+}
+
+std::string backupReadFailed(std::string_view why)
+{
+    return "Konfiguraci modulu nelze přečíst: " + std::string(why);
+}
+
+std::string backupWriteFailed(std::string_view path)
+{
+    return "Soubor " + std::string(path) + " nelze uložit.";
+}
+
+std::string backupCaption(std::string_view type, std::string_view version, std::string_view time)
+{
+    return std::string(type) + " v." + std::string(version) + ", " + std::string(time);
+}
+
+std::string differences(int count)
+{
+    return " Rozdílné položky: " + std::to_string(count);
+}
+
+std::string otherTypeQuestion(std::string_view backupType, std::string_view moduleType)
+{
+    return "Záloha je z modulu " + std::string(backupType) + ", připojen je modul " + std::string(moduleType) +
+           ". Přesto zapsat?";
+}
+
+std::string writeQuestion(int count)
+{
+    return "Zapsat do modulu rozdílné položky (" + std::to_string(count) + ")?";
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string> &fields)
+{
+    if (fields.empty())
+        return "nic";
+    std::string text;
+    for (const std::string &field : fields)
+        text += (text.empty() ? "" : ", ") + field;
+    return text;
+}
+
+} // namespace
+
+std::string restored(const std::vector<std::string> &fields)
+{
+    return " Zapsáno: " + joined(fields) + ".";
+}
+
+std::string restoreStopped(const std::vector<std::string> &fields)
+{
+    return " Zápis zastaven. Zapsáno: " + joined(fields) + ".";
+}
+
+std::string restoreFailed(std::string_view why, const std::vector<std::string> &fields)
+{
+    return " " + std::string(why) + " Zapsáno: " + joined(fields) + ".";
+}
+
+std::string_view fieldCaption(kx::Field field)
+{
+    switch (field) {
+    case kx::Field::Address:
+        return "Adresa modulu";
+    case kx::Field::Baud:
+        return "Komunikační rychlost";
+    case kx::Field::Ip:
+        return "IP adresa";
+    case kx::Field::Mask:
+        return "Maska podsítě";
+    case kx::Field::Gateway:
+        return "Brána";
+    case kx::Field::UdpPort:
+        return "UDP port";
+    case kx::Field::UdpTimeout:
+        return "UDP timeout";
+    }
+    return "";
+}
+
+std::string valueCaption(kx::Field field, std::string_view value)
+{
+    // The core's words for a rate the table does not name.
+    constexpr std::string_view kUnknown = "unknown (index ";
+    if (field == kx::Field::Baud && value.starts_with(kUnknown))
+        return "neznámá (index " + std::string(value.substr(kUnknown.size()));
+    return std::string(value);
+}
+
+std::string traceFailed(std::string_view path)
+{
+    return "Do souboru " + std::string(path) + " nelze zapisovat.";
+}
+
+std::vector<Cell> everyCell(const Description &window)
+{
+    std::vector<Cell> cells;
+    const auto add = [&](size_t column, std::initializer_list<std::string> texts) {
+        for (const std::string &text : texts)
+            cells.push_back({"ListView1", column, text});
+    };
+    if (&window == &kFindModulesDialog) {
+        add(0, {"255"});
+        add(1, {"255.255.255.255"});
+        add(2, {"65535"});
+        add(3, {"KX-4860 ", "WWWWWWWW"});
+        add(4, {"2.01", "WWWW"});
+    } else if (&window == &kRestoreDialog) {
+        for (const kx::FieldRule &rule : kx::kFieldRules)
+            add(0, {std::string(fieldCaption(rule.field))});
+        for (const size_t column : {1, 2})
+            add(column,
+                {"255", "115200", valueCaption(kx::Field::Baud, "unknown (index 255)"), "255.255.255.255", "65535"});
+    }
+    return cells;
+}
 
 std::string readingProgress(int percent)
 {
@@ -131,6 +307,10 @@ std::vector<std::pair<std::string_view, std::string>> everyText(const Descriptio
         return addressDialog();
     if (&window == &kNetworkDialog)
         return networkDialog();
+    if (&window == &kFindModulesDialog)
+        return findModulesDialog();
+    if (&window == &kRestoreDialog)
+        return restoreDialog();
     return {};
 }
 

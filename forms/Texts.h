@@ -3,6 +3,8 @@
 // what the text-fit tests of both renderers measure.
 #pragma once
 
+#include "Ask.h"
+#include "FieldRules.h"
 #include "Form.h"
 
 #include <string>
@@ -49,10 +51,74 @@ inline constexpr std::string_view kRestarted = " Modul restartován.";
 std::string readingProgress(int percent); // " Probíhá čtení konfigurace z modulu (42 %)"
 std::string writingProgress(int percent); // " Probíhá zápis konfigurace do modulu (42 %)"
 
+// "Hledat moduly": what it searches, its captions by search, its count
+// and its status panel.
+inline constexpr std::string_view kSearchAddresses = "Adresy modulů";
+inline constexpr std::string_view kSearchHosts = "IP adresy v síti";
+inline constexpr std::string_view kAddressesFrom = "Adresy modulů od";
+inline constexpr std::string_view kAddressAt = "Adresa modulu";
+inline constexpr std::string_view kSearching = " Probíhá hledání modulů";
+inline constexpr std::string_view kFromAboveTo = " Počáteční adresa nesmí být větší než koncová.";
+inline constexpr std::string_view kInvalidHostRange = " Neplatný rozsah IP adres.";
+inline constexpr std::string_view kTooManyHosts = " Rozsah IP adres je příliš velký, nejvýše 4096 adres.";
+inline constexpr std::string_view kTaken = " Modul převzat do nastavení připojení.";
+std::string searchCount(int done, int total, int found); // "Prohledáno 12 z 256, nalezeno 3"
+std::string searchDone(int found);                       // " Hledání skončeno. Nalezeno modulů: 3"
+std::string searchStopped(int found);                    // " Hledání zastaveno. Nalezeno modulů: 3"
+
+// The backup file in the file dialogs.
+inline constexpr FileKind kBackupFile = {"Záloha konfigurace (*.json)", "*.json"};
+inline constexpr std::string_view kSuggestedBackup = "zaloha-konfigurace.json";
+
+// "Zálohovat konfiguraci": the save dialog's title, and the messages.
+inline constexpr std::string_view kBackupTitle = "Zálohovat konfiguraci";
+inline constexpr std::string_view kSaveBackup = "Uložit zálohu konfigurace";
+std::string backupSaved(std::string_view identification, std::string_view path);
+std::string backupReadFailed(std::string_view why);
+std::string backupWriteFailed(std::string_view path);
+
+// "Obnovit konfiguraci": the open dialog's title, the questions, the
+// status panel.
+inline constexpr std::string_view kRestoreTitle = "Obnovit konfiguraci";
+inline constexpr std::string_view kOpenBackup = "Otevřít zálohu konfigurace";
+inline constexpr std::string_view kComparing = " Probíhá čtení konfigurace z modulu";
+inline constexpr std::string_view kRestoring = " Probíhá zápis rozdílů do modulu";
+inline constexpr std::string_view kStopped = " Čtení zastaveno.";
+inline constexpr std::string_view kNoDifference = " Modul má konfiguraci ze zálohy, není co zapsat.";
+inline constexpr std::string_view kUnreadableBackup = " Soubor není zálohou konfigurace.";
+inline constexpr std::string_view kCannotOpen = " Soubor nelze otevřít.";
+inline constexpr std::string_view kOtherType = " Záloha je z modulu jiného typu, nic nezapsáno.";
+inline constexpr std::string_view kOtherTypeAgain = "Opravdu zapsat do modulu konfiguraci modulu jiného typu?";
+inline constexpr std::string_view kPartly = " (část)";
+std::string backupCaption(std::string_view type, std::string_view version, std::string_view time);
+std::string differences(int count); // " Rozdílné položky: 3"
+std::string otherTypeQuestion(std::string_view backupType, std::string_view moduleType);
+std::string writeQuestion(int count);                               // "Zapsat do modulu rozdílné položky (3)?"
+std::string restored(const std::vector<std::string> &fields);       // " Zapsáno: IP adresa, Brána."
+std::string restoreStopped(const std::vector<std::string> &fields); // " Zápis zastaven. Zapsáno: IP adresa."
+std::string restoreFailed(std::string_view why, const std::vector<std::string> &fields);
+// A field's name in the windows, and a value of it as valueText gives it.
+std::string_view fieldCaption(kx::Field field);
+std::string valueCaption(kx::Field field, std::string_view value);
+
+// "Záznam komunikace".
+inline constexpr std::string_view kTraceTitle = "Záznam komunikace";
+inline constexpr FileKind kTraceFile = {"Záznam komunikace (*.txt)", "*.txt"};
+inline constexpr std::string_view kSuggestedTrace = "zaznam-komunikace.txt";
+std::string traceFailed(std::string_view path);
+
 // Every text the control of that name in the window can show, its longest
 // values included: statuses with every code's message, each check's message,
 // numbers at their widest. A control's design text and a list's items are
 // its own and not repeated here.
 std::vector<std::pair<std::string_view, std::string>> everyText(const Description &window);
+
+// Every text a table's column can show, its longest values included.
+struct Cell {
+    std::string_view table;
+    size_t column;
+    std::string text;
+};
+std::vector<Cell> everyCell(const Description &window);
 
 } // namespace forms::text

@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
 #include "Dialog.h"
+#include "HledatModuly.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 
@@ -26,11 +28,13 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->setFixedHeight(forms::kStatusBarHeight);
     renderer_ = std::make_unique<QtForm>(form_, this, statusBar(), menuBar());
     form_.attachDialogs(this);
+    form_.attachAsk(&ask_);
 }
 
 MainWindow::~MainWindow()
 {
     form_.attachDialogs(nullptr);
+    form_.attachAsk(nullptr);
 }
 
 void MainWindow::run(forms::Dialog dialog, kx::TData &data)
@@ -45,6 +49,12 @@ void MainWindow::run(forms::Dialog dialog, kx::TData &data)
         break;
     case forms::Dialog::Network:
         logic = std::make_unique<forms::TForm5>(&data);
+        break;
+    case forms::Dialog::FindModules:
+        logic = std::make_unique<forms::THledatModuly>(&data);
+        break;
+    case forms::Dialog::Restore:
+        logic = std::make_unique<forms::TObnovitKonfiguraci>(&data, &ask_);
         break;
     }
     Dialog window(*logic, this);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Hlavni.h"
+#include "QtAsk.h"
 #include "QtForm.h"
 
 #include <QLabel>
@@ -33,6 +34,7 @@ protected:
 
 private:
     forms::TForm1 form_;
+    QtAsk ask_{this};
     std::unique_ptr<QtForm> renderer_;
     bool terminating_ = false;
 };

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+#include <QTreeWidget>
 #include <map>
 
 namespace app {
@@ -90,6 +93,8 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
         case Kind::Button: {
             auto *button = new DialogButton(toQt(c.text), window);
             button->setGeometry(c.x, c.y, c.width, c.height);
+            // Enter in a dialog presses it wherever the focus is.
+            button->setDefault(c.isDefault);
             QObject::connect(button, &QPushButton::clicked, button, [this, name] { form_.pressed(name); });
             widget = button;
             break;
@@ -105,6 +110,35 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             white.setColor(QPalette::Window, Qt::white);
             panel->setPalette(white);
             widget = panel;
+            break;
+        }
+        case Kind::Progress: {
+            auto *bar = new QProgressBar(window);
+            bar->setGeometry(c.x, c.y, c.width, c.height);
+            bar->setTextVisible(false);
+            widget = bar;
+            break;
+        }
+        case Kind::Table: {
+            auto *table = new QTreeWidget(window);
+            table->setGeometry(c.x, c.y, c.width, c.height);
+            table->setRootIsDecorated(false);
+            table->setUniformRowHeights(true);
+            table->setAllColumnsShowFocus(true);
+            table->setSelectionMode(QAbstractItemView::SingleSelection);
+            QStringList headings;
+            for (const forms::Column &column : c.columns)
+                headings << toQt(column.caption);
+            table->setHeaderLabels(headings);
+            for (size_t k = 0; k < c.columns.size(); ++k)
+                table->setColumnWidth(int(k), c.columns[k].width);
+            table->header()->setStretchLastSection(true);
+            QObject::connect(table, &QTreeWidget::currentItemChanged, table,
+                             [this, name, table](QTreeWidgetItem *item) {
+                                 if (!applying_)
+                                     form_.selected(name, item ? table->indexOfTopLevelItem(item) : -1);
+                             });
+            widget = table;
             break;
         }
         case Kind::Panel: {
@@ -151,6 +185,7 @@ QtForm::~QtForm()
 void QtForm::addMenu(QMenuBar *menu)
 {
     const auto &items = form_.description().menu;
+    actions_.assign(items.size(), nullptr);
     std::map<int, QMenu *> submenus;
     for (size_t i = 0; i < items.size(); ++i) {
         const forms::MenuItem &item = items[i];
@@ -167,8 +202,13 @@ void QtForm::addMenu(QMenuBar *menu)
         }
         QAction *action = parent ? parent->addAction(caption) : menu->addAction(caption);
         action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, window_,
-                         [this, key = std::string(item.name)] { form_.chosen(key); });
+        action->setCheckable(item.check);
+        actions_[i] = action;
+        menuChanged(i);
+        QObject::connect(action, &QAction::triggered, window_, [this, i, key = std::string(item.name)] {
+            form_.chosen(key);
+            menuChanged(i);
+        });
     }
 }
 
@@ -211,11 +251,58 @@ void QtForm::show(size_t control)
     case Kind::Button:
         static_cast<QPushButton *>(widget)->setText(toQt(state.text));
         break;
+    case Kind::Progress: {
+        auto *bar = static_cast<QProgressBar *>(widget);
+        bar->setMaximum(state.maximum);
+        bar->setValue(state.value);
+        break;
+    }
+    case Kind::Table:
+        showRows(static_cast<QTreeWidget *>(widget), state);
+        break;
     }
     widget->setEnabled(state.enabled);
     if (form_.description().controls[control].kind != Kind::Panel)
         widget->setVisible(state.visible);
     applying_ = false;
+}
+
+// Rows are mostly added one at a time while a sequence finds them: those
+// shown already stay.
+void QtForm::showRows(QTreeWidget *table, const forms::ControlState &state)
+{
+    const auto same = [&](int row) {
+        const QTreeWidgetItem *item = table->topLevelItem(row);
+        const auto &cells = state.rows[size_t(row)];
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (item->text(int(k)) != toQt(cells[k]))
+                return false;
+        }
+        return true;
+    };
+    const int shown = table->topLevelItemCount();
+    if (shown > int(state.rows.size()) || (shown > 0 && !same(shown - 1)))
+        table->clear();
+    for (size_t row = size_t(table->topLevelItemCount()); row < state.rows.size(); ++row) {
+        QStringList cells;
+        for (const std::string &cell : state.rows[row])
+            cells << toQt(cell);
+        table->addTopLevelItem(new QTreeWidgetItem(cells));
+    }
+    QTreeWidgetItem *current = state.index >= 0 ? table->topLevelItem(state.index) : nullptr;
+    if (table->currentItem() != current)
+        table->setCurrentItem(current);
+}
+
+void QtForm::menuChanged(size_t item)
+{
+    QAction *action = item < actions_.size() ? actions_[item] : nullptr;
+    if (!action)
+        return;
+    const forms::MenuState &state = form_.menuState(item);
+    action->setEnabled(state.enabled);
+    // The mark is the logic's: a click toggles a checkable action itself.
+    action->setChecked(state.checked);
 }
 
 void QtForm::changed(size_t control)

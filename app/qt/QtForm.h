@@ -13,6 +13,8 @@
 
 class QStatusBar;
 class QMenuBar;
+class QTreeWidget;
+class QAction;
 
 namespace app {
 
@@ -51,14 +53,19 @@ public:
     void paint(size_t control) override;
     void pause() override;
     void close() override;
+    void menuChanged(size_t item) override;
+    // The menu item's action; null for a submenu's title.
+    QAction *action(size_t item) const { return actions_.at(item); }
 
 private:
     void show(size_t control);
+    void showRows(QTreeWidget *table, const forms::ControlState &state);
     void addMenu(QMenuBar *menu);
 
     forms::Form &form_;
     QWidget *window_;
     std::vector<QWidget *> widgets_;
+    std::vector<QAction *> actions_;
     bool applying_ = false; // the logic's state is being shown: no events back
 };
 

@@ -155,9 +155,15 @@ FormWindow::FormWindow(forms::Form &form, HWND owner)
     parts_.assign(count, -1);
     texts_.resize(count);
     items_.resize(count);
+    rows_.resize(count);
     enabled_.assign(count, 1);
     visible_.assign(count, 1);
 
+    static const bool commonControls = [] {
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    (void)commonControls;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const std::wstring name = className(description);
     WNDCLASSEXW windowClass{};
@@ -218,6 +224,8 @@ FormWindow::FormWindow(forms::Form &form, HWND owner)
     layout(dpiOf(window_));
     for (size_t i = 0; i < count; ++i)
         show(i);
+    for (size_t i = 0; i < description.menu.size(); ++i)
+        menuChanged(i);
     form_.attach(this);
 }
 
@@ -294,7 +302,26 @@ void FormWindow::createControls()
             control = make(0, L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
             break;
         case Kind::Button:
-            control = make(0, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON);
+            control = make(0, L"BUTTON", WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+            break;
+        case Kind::Progress:
+            control = make(0, PROGRESS_CLASSW, 0);
+            break;
+        case Kind::Table:
+            control = make(WS_EX_CLIENTEDGE, WC_LISTVIEWW,
+                           WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER);
+            if (control) {
+                SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+                for (size_t k = 0; k < c.columns.size(); ++k) {
+                    std::wstring caption = wide(c.columns[k].caption);
+                    LVCOLUMNW column{};
+                    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+                    column.pszText = caption.data();
+                    column.cx = c.columns[k].width;
+                    column.iSubItem = int(k);
+                    SendMessageW(control, LVM_INSERTCOLUMNW, WPARAM(k), reinterpret_cast<LPARAM>(&column));
+                }
+            }
             break;
         case Kind::StatusLine:
             control = make(WS_EX_CLIENTEDGE, L"STATIC", SS_OWNERDRAW);
@@ -328,6 +355,12 @@ void FormWindow::layout(UINT dpi)
         if (c.kind == Kind::Panel) {
             rights.push_back((rights.empty() ? 0 : rights.back()) + scaled(c.width, dpi_));
             continue;
+        }
+        if (c.kind == Kind::Table) {
+            // The last column takes what the others leave.
+            for (size_t k = 0; k < c.columns.size(); ++k)
+                SendMessageW(control, LVM_SETCOLUMNWIDTH, WPARAM(k),
+                             k + 1 == c.columns.size() ? LVSCW_AUTOSIZE_USEHEADER : scaled(c.columns[k].width, dpi_));
         }
         int height = scaled(c.height, dpi_);
         if (c.kind == Kind::Label && c.height == 0)
@@ -411,6 +444,13 @@ void FormWindow::show(size_t index)
             texts_[index] = state.text;
         }
         break;
+    case Kind::Progress:
+        SendMessageW(control, PBM_SETRANGE32, 0, std::max(state.maximum, 1));
+        SendMessageW(control, PBM_SETPOS, WPARAM(state.value), 0);
+        break;
+    case Kind::Table:
+        showRows(index, state);
+        break;
     }
     if (kind != Kind::Panel) {
         if (bool(enabled_[index]) != state.enabled) {
@@ -430,6 +470,65 @@ void FormWindow::show(size_t index)
         }
     }
     applying_ = false;
+}
+
+// Rows are mostly added one at a time while a sequence finds them: those
+// shown already stay.
+void FormWindow::showRows(size_t index, const forms::ControlState &state)
+{
+    const HWND table = controls_[index];
+    std::vector<std::vector<std::string>> &shown = rows_[index];
+    const bool prefix = shown.size() <= state.rows.size() && std::equal(shown.begin(), shown.end(), state.rows.begin());
+    if (!prefix) {
+        SendMessageW(table, LVM_DELETEALLITEMS, 0, 0);
+        shown.clear();
+    }
+    for (size_t row = shown.size(); row < state.rows.size(); ++row) {
+        const auto &cells = state.rows[row];
+        for (size_t k = 0; k < cells.size(); ++k) {
+            std::wstring text = wide(cells[k]);
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = int(row);
+            item.iSubItem = int(k);
+            item.pszText = text.data();
+            SendMessageW(table, k == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, k == 0 ? 0 : WPARAM(row),
+                         reinterpret_cast<LPARAM>(&item));
+        }
+        shown.push_back(cells);
+    }
+    const int current = int(SendMessageW(table, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    if (current != state.index) {
+        LVITEMW item{};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = 0;
+        SendMessageW(table, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&item));
+        if (state.index >= 0) {
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(table, LVM_SETITEMSTATE, WPARAM(state.index), reinterpret_cast<LPARAM>(&item));
+            SendMessageW(table, LVM_ENSUREVISIBLE, WPARAM(state.index), FALSE);
+        }
+    }
+}
+
+void FormWindow::menuChanged(size_t item)
+{
+    if (!menu_)
+        return;
+    const forms::MenuState &state = form_.menuState(item);
+    const UINT id = UINT(kFirstMenuId + int(item));
+    EnableMenuItem(menu_, id, MF_BYCOMMAND | (state.enabled ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(menu_, id, MF_BYCOMMAND | (state.checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+int FormWindow::defaultButton() const
+{
+    const auto &controls = form_.description().controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].kind == Kind::Button && controls[i].isDefault)
+            return int(i);
+    }
+    return -1;
 }
 
 void FormWindow::changed(size_t control)
@@ -530,6 +629,12 @@ bool FormWindow::command(WPARAM wParam, LPARAM lParam)
             closeRequested();
             return true;
         }
+        // Enter where the focus is on no button: the default button's, if
+        // the window has one.
+        if (const int button = defaultButton(); id == IDOK && button >= 0) {
+            form_.pressed(description.controls[size_t(button)].name);
+            return true;
+        }
         return false;
     }
     const int index = indexOf(reinterpret_cast<HWND>(lParam));
@@ -560,6 +665,20 @@ LRESULT FormWindow::message(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         closeRequested();
         return 0;
+    case WM_NOTIFY: {
+        const auto &header = *reinterpret_cast<const NMHDR *>(lParam);
+        const int index = indexOf(header.hwndFrom);
+        if (header.code == LVN_ITEMCHANGED && index >= 0 && !applying_) {
+            const auto &change = *reinterpret_cast<const NMLISTVIEW *>(lParam);
+            if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) {
+                const int current = int(SendMessageW(header.hwndFrom, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+                if (current != form_.state(size_t(index)).index)
+                    form_.selected(form_.description().controls[size_t(index)].name, current);
+            }
+            return 0;
+        }
+        break;
+    }
     case WM_SHOWWINDOW:
         if (wParam && !opened_) {
             opened_ = true;

@@ -1,9 +1,9 @@
 // The Win32 renderer of a window of forms/: a top-level window of its own
 // with native controls built from the description (EDIT, COMBOBOX, BUTTON,
-// STATIC, the menu bar, the common controls' status bar), each with the
-// control ID of its place in the description. It forwards the user's events
-// to the logic and shows its state; it holds no text, check or behaviour of
-// its own. Places and sizes are scaled from 96 DPI to the window's.
+// STATIC, the menu bar, the common controls' status bar, progress bar and
+// list view), each with the control ID of its place in the description. It
+// forwards the user's events to the logic and shows its state; it holds no
+// text, check or behaviour of its own. Places and sizes are scaled from 96 DPI to the window's.
 #pragma once
 
 #include "Form.h"
@@ -61,6 +61,7 @@ public:
     void paint(size_t control) override;
     void pause() override;
     void close() override;
+    void menuChanged(size_t item) override;
 
     // The form window that `window` is, or that holds it; null for any other.
     static FormWindow *of(HWND window);
@@ -81,6 +82,9 @@ private:
     void layout(UINT dpi);
     void placeStatusBar();
     void show(size_t control);
+    void showRows(size_t index, const forms::ControlState &state);
+    // The index of the window's default button; -1 for none.
+    int defaultButton() const;
     bool command(WPARAM wParam, LPARAM lParam);
     // The control's index from its window; -1 for none of ours.
     int indexOf(HWND control) const;
@@ -100,6 +104,7 @@ private:
     // What each control shows, so that an unchanged state costs nothing.
     std::vector<std::string> texts_;
     std::vector<std::vector<std::string>> items_;
+    std::vector<std::vector<std::vector<std::string>>> rows_; // a table's
     std::vector<char> enabled_;
     std::vector<char> visible_;
     HWND focus_ = nullptr;  // the control to give the focus back to

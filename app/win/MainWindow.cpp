@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
+#include "HledatModuly.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 #include "Text.h"
@@ -45,11 +47,13 @@ MainWindow::MainWindow()
     : window_(std::make_unique<Window>(*this))
 {
     form_.attachDialogs(this);
+    form_.attachAsk(&ask_);
 }
 
 MainWindow::~MainWindow()
 {
     form_.attachDialogs(nullptr);
+    form_.attachAsk(nullptr);
 }
 
 HWND MainWindow::handle() const
@@ -75,6 +79,12 @@ void MainWindow::run(forms::Dialog dialog, kx::TData &data)
         break;
     case forms::Dialog::Network:
         logic = std::make_unique<forms::TForm5>(&data);
+        break;
+    case forms::Dialog::FindModules:
+        logic = std::make_unique<forms::THledatModuly>(&data);
+        break;
+    case forms::Dialog::Restore:
+        logic = std::make_unique<forms::TObnovitKonfiguraci>(&data, &ask_);
         break;
     }
     running_ = true;

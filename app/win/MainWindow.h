@@ -4,6 +4,7 @@
 
 #include "FormWindow.h"
 #include "Hlavni.h"
+#include "WinAsk.h"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ private:
     class Window;
 
     forms::TForm1 form_;
+    WinAsk ask_;
     std::unique_ptr<Window> window_;
     bool running_ = false; // a dialog is open
 };

@@ -61,11 +61,17 @@ TEST_F(MainWindowTest, ShowsCaptionMenuAndStatusBar)
     EXPECT_EQ(form.size(), QSize(600, 400));
     EXPECT_EQ(form.font().pixelSize(), 11);
 
-    const std::vector<std::pair<const char *, const char *>> items = {{"Pipojen1", "&Připojení"},
-                                                                      {"Nastaven1", "&Nastavení"},
-                                                                      {"AdresaRychlost1", "Adresa, rychlost"},
-                                                                      {"NastavAIN1", "Síťové parametry"},
-                                                                      {"Konec2", "&Konec"}};
+    const std::vector<std::pair<const char *, const char *>> items = {
+        {"Pipojen1", "&Připojení"},
+        {"Nastaven1", "&Nastavení"},
+        {"AdresaRychlost1", "Adresa, rychlost"},
+        {"NastavAIN1", "Síťové parametry"},
+        {"Konec2", "&Konec"},
+        {"Nastroje1", "Nás&troje"},
+        {"HledatModuly1", "Hledat moduly"},
+        {"ZalohovatKonfiguraci1", "Zálohovat konfiguraci"},
+        {"ObnovitKonfiguraci1", "Obnovit konfiguraci"},
+        {"ZaznamKomunikace1", "Záznam komunikace"}};
     for (const auto &[name, caption] : items) {
         auto *action = form.findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
@@ -73,14 +79,22 @@ TEST_F(MainWindowTest, ShowsCaptionMenuAndStatusBar)
         EXPECT_TRUE(action->isVisible());
     }
     const QList<QAction *> top = form.menuBar()->actions();
-    ASSERT_EQ(top.size(), 3);
+    ASSERT_EQ(top.size(), 4);
     EXPECT_EQ(top[0]->objectName(), QStringLiteral("Pipojen1"));
     EXPECT_EQ(top[1]->objectName(), QStringLiteral("Nastaven1"));
     EXPECT_EQ(top[2]->objectName(), QStringLiteral("Konec2"));
+    EXPECT_EQ(top[3]->objectName(), QStringLiteral("Nastroje1"));
     const QList<QAction *> sub = top[1]->menu()->actions();
     ASSERT_EQ(sub.size(), 2);
     EXPECT_EQ(sub[0]->objectName(), QStringLiteral("AdresaRychlost1"));
     EXPECT_EQ(sub[1]->objectName(), QStringLiteral("NastavAIN1"));
+    const QList<QAction *> tools = top[3]->menu()->actions();
+    ASSERT_EQ(tools.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(tools[i]->isEnabled());
+        EXPECT_EQ(tools[i]->isCheckable(), i == 3) << "the trace alone shows a check mark";
+        EXPECT_FALSE(tools[i]->isChecked());
+    }
 
     auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
     ASSERT_NE(bar, nullptr);
@@ -123,7 +137,9 @@ TEST_F(MainWindowTest, MenuOpensEachDialogOnTheRecord)
     const std::vector<std::pair<const char *, QString>> items = {
         {"Pipojen1", QStringLiteral("Připojení modulu")},
         {"AdresaRychlost1", QStringLiteral("Nastavení komunikační adresy a rychlosti")},
-        {"NastavAIN1", QStringLiteral("Síťové parametry")}};
+        {"NastavAIN1", QStringLiteral("Síťové parametry")},
+        {"HledatModuly1", QStringLiteral("Hledat moduly")},
+        {"ObnovitKonfiguraci1", QStringLiteral("Obnovit konfiguraci")}};
     for (const auto &[item, caption] : items) {
         QString seen;
         bool modal = false;

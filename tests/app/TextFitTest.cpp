@@ -3,9 +3,11 @@
 // messages of every code table, buttons, list items and edit boxes with
 // the longest values they take.
 #include "../support/QtDialog.h"
+#include "HledatModuly.h"
 #include "Instance.h"
 #include "MainWindow.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "OknoDLL.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
@@ -15,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +122,41 @@ QStringList misfits(QWidget *window, const std::vector<Row> &rows)
     return found;
 }
 
+// Every text of a table's column, and each heading, against the column's
+// width: the text and the item's margins each side.
+QStringList cellMisfits(QWidget *window, const forms::Description &description)
+{
+    QStringList found;
+    const auto check = [&](const QTreeWidget *table, int k, const QString &text, const QFontMetrics &metrics) {
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const int needed = metrics.horizontalAdvance(text) + 2 * margin;
+        if (needed > table->columnWidth(k))
+            found << QStringLiteral("%1/%2[%3]: \"%4\" needs %5 px, has %6")
+                         .arg(window->objectName(), table->objectName())
+                         .arg(k)
+                         .arg(text)
+                         .arg(needed)
+                         .arg(table->columnWidth(k));
+    };
+    for (const forms::Control &control : description.controls) {
+        if (control.kind != forms::Kind::Table)
+            continue;
+        auto *table = window->findChild<QTreeWidget *>(qt(control.name));
+        if (!table) {
+            found << QStringLiteral("%1: no %2").arg(window->objectName(), qt(control.name));
+            continue;
+        }
+        for (size_t k = 0; k < control.columns.size(); ++k)
+            check(table, int(k), qt(control.columns[k].caption), table->header()->fontMetrics());
+    }
+    for (const forms::text::Cell &cell : forms::text::everyCell(description)) {
+        auto *table = window->findChild<QTreeWidget *>(qt(cell.table));
+        if (table)
+            check(table, int(cell.column), qt(cell.text), table->fontMetrics());
+    }
+    return found;
+}
+
 // Every control of a window of forms/ with its own texts and every text its
 // logic can put there.
 std::vector<Row> rowsOf(const forms::Description &window)
@@ -157,6 +196,16 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsControl)
     found << misfits(&connection, rowsOf(forms::kConnectionDialog));
     found << misfits(&address, rowsOf(forms::kAddressDialog));
     found << misfits(&network, rowsOf(forms::kNetworkDialog));
+
+    QtDialog<forms::THledatModuly> search(&record);
+    forms::TObnovitKonfiguraci restoreLogic(&record, nullptr);
+    Dialog restore(restoreLogic);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&search, &restore}) {
+        dialog->show();
+        QCoreApplication::processEvents();
+    }
+    found << misfits(&search, rowsOf(forms::kFindModulesDialog)) << cellMisfits(&search, forms::kFindModulesDialog);
+    found << misfits(&restore, rowsOf(forms::kRestoreDialog)) << cellMisfits(&restore, forms::kRestoreDialog);
 
     // QLAN's window after a sixteen-value reply, every value at its longest.
     qlan::TData instance;

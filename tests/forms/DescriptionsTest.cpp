@@ -3,7 +3,9 @@
 // menu whose access keys differ; and the catalogue of the texts each
 // control can show names controls the window has.
 #include "Hlavni.h"
+#include "HledatModuly.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 #include "Texts.h"
@@ -17,7 +19,8 @@ namespace {
 
 using namespace forms;
 
-const Description *const kWindows[] = {&kMainWindow, &kConnectionDialog, &kAddressDialog, &kNetworkDialog};
+const Description *const kWindows[] = {&kMainWindow,    &kConnectionDialog,  &kAddressDialog,
+                                       &kNetworkDialog, &kFindModulesDialog, &kRestoreDialog};
 
 TEST(Descriptions, NamesPlacesAndTabOrder)
 {
@@ -32,7 +35,8 @@ TEST(Descriptions, NamesPlacesAndTabOrder)
                 EXPECT_LE(c.x + c.width, window->width) << c.name;
                 EXPECT_LE(c.y + std::max(c.height, kFontPixels), window->height - kStatusBarHeight) << c.name;
             }
-            const bool input = c.kind == Kind::Edit || c.kind == Kind::List || c.kind == Kind::Button;
+            const bool input =
+                c.kind == Kind::Edit || c.kind == Kind::List || c.kind == Kind::Button || c.kind == Kind::Table;
             EXPECT_EQ(c.tab >= 0, input) << c.name << ": inputs, and inputs only, are tab stops";
             if (c.tab >= 0)
                 tabs.push_back(c.tab);
@@ -42,6 +46,23 @@ TEST(Descriptions, NamesPlacesAndTabOrder)
             EXPECT_EQ(tabs[i], int(i)) << "the tab order has no gap and no place twice";
         for (const auto &[control, text] : text::everyText(*window))
             EXPECT_TRUE(names.count(control)) << control << " in the catalogue of texts";
+        for (const text::Cell &cell : text::everyCell(*window)) {
+            const auto table = std::find_if(window->controls.begin(), window->controls.end(),
+                                            [&](const Control &c) { return c.name == cell.table; });
+            ASSERT_NE(table, window->controls.end()) << cell.table;
+            EXPECT_LT(cell.column, table->columns.size()) << cell.text;
+        }
+        // Alt and a letter reaches one control only.
+        std::set<char32_t> keys;
+        for (const Control &c : window->controls) {
+            if (const char32_t key = accessKey(c.text)) {
+                EXPECT_TRUE(keys.insert(key).second) << c.name << ": its access key twice";
+            }
+        }
+        // Enter presses one button at most.
+        EXPECT_LE(std::count_if(window->controls.begin(), window->controls.end(),
+                                [](const Control &c) { return c.isDefault; }),
+                  1);
         EXPECT_FALSE(text::everyText(*window).empty());
     }
 }
@@ -53,7 +74,7 @@ TEST(Descriptions, TheMenusAccessKeys)
         if (item.parent < 0)
             keys.push_back(accessKey(item.caption));
     }
-    EXPECT_EQ(keys, (std::vector<char32_t>{'P', 'N', 'K'})); // &Připojení, &Nastavení, &Konec
+    EXPECT_EQ(keys, (std::vector<char32_t>{'P', 'N', 'K', 'T'})); // &Připojení, &Nastavení, &Konec, Nás&troje
     EXPECT_EQ(withoutMark("&Připojení"), "Připojení");
     EXPECT_EQ(withoutMark("A && B"), "A & B");
     EXPECT_EQ(accessKey("A && B"), 0u);

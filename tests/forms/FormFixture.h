@@ -51,6 +51,12 @@ public:
         events.push_back("close");
         ++closes;
     }
+    void menuChanged(size_t item) override
+    {
+        const forms::MenuState &state = form_.menuState(item);
+        events.push_back("menu " + std::string(form_.description().menu[item].name) +
+                         (state.enabled ? " enabled" : " disabled") + (state.checked ? " checked" : ""));
+    }
 
     std::vector<std::string> painted;
     std::vector<std::string> events;

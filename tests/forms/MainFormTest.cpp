@@ -4,25 +4,13 @@
 #include "../support/SettingsFile.h"
 #include "FormFixture.h"
 #include "Hlavni.h"
+#include "RecordingDialogs.h"
 
 namespace {
 
 using forms::Dialog;
 using forms::TForm1;
 using Strings = std::vector<std::string>;
-
-// What the menu asked to be shown, each dialog doing what the test says.
-class RecordingDialogs : public forms::Dialogs {
-public:
-    void run(Dialog dialog, kx::TData &data) override
-    {
-        shown.push_back(dialog);
-        if (inDialog)
-            inDialog(data);
-    }
-    std::vector<Dialog> shown;
-    std::function<void(kx::TData &)> inDialog;
-};
 
 Strings panels(const TForm1 &form)
 {

@@ -1,17 +1,25 @@
-// Renders the main window and the three dialogs after real use, through
-// QLAN against the software module, on the offscreen platform.
+// Renders the main window, the three dialogs and the tools windows after
+// real use, through QLAN against the software module (three of them for a
+// search), on the offscreen platform.
 // Usage: kx4860_screenshots OUTPUT_FOLDER
+#include "../forms/ScriptedAsk.h"
 #include "../support/LoopbackModule.h"
 #include "../support/Windows.h"
+#include "BackupFile.h"
+#include "Dialog.h"
+#include "FieldValues.h"
 #include "MainWindow.h"
+#include "ObnovitKonfiguraci.h"
 
 #include "ExeDir.h"
 #include "MonitorTexts.h"
 #include "kx4860/DriverAbi.h"
 #include "kx4860/ResultCodes.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTreeWidget>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -20,8 +28,9 @@ namespace {
 using namespace app;
 
 const QString kShots[] = {QStringLiteral("connection-dialog.png"), QStringLiteral("main-window.png"),
-                          QStringLiteral("address-dialog.png"), QStringLiteral("network-dialog.png"),
-                          QStringLiteral("qlan-window.png")};
+                          QStringLiteral("address-dialog.png"),    QStringLiteral("network-dialog.png"),
+                          QStringLiteral("qlan-window.png"),       QStringLiteral("find-modules-dialog.png"),
+                          QStringLiteral("restore-dialog.png")};
 
 // Each file written in this run; a window that never came up leaves a gap.
 QStringList written;
@@ -86,6 +95,44 @@ int main(int argc, char **argv)
         dialog->close();
     });
     form.form().NastavAIN1Click();
+
+    // A search of three hosts, each with a module.
+    sim::Server second("127.0.0.2", module.server.port());
+    sim::Server third("127.0.0.3", module.server.port());
+    second.start();
+    third.start();
+    whenModal([&](QWidget *dialog) {
+        child<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(1);
+        setText(dialog, "Edit1", QStringLiteral("1"));
+        setText(dialog, "Edit3", QStringLiteral("127.0.0.1-127.0.0.3"));
+        click(dialog, "Button1");
+        auto *table = child<QTreeWidget>(dialog, "ListView1");
+        table->setCurrentItem(table->topLevelItem(1));
+        save(dialog, out, QStringLiteral("find-modules-dialog.png"));
+        dialog->close();
+    });
+    form.form().HledatModuly1Click();
+
+    // A backup that differs from the module in its gateway and UDP port.
+    {
+        kx::TKonfigurace wanted;
+        for (const uint8_t r : kx::readOrder(kx::allFields()))
+            kx::setRegisterByte(wanted, r, module.server.registerValue(r));
+        wanted.gateway = {192, 168, 0, 1};
+        wanted.udpPort = 5001;
+        kx::Identification id;
+        id.typeName = "KX-4860 ";
+        id.version = "2.01";
+        TempFolder folder;
+        ScriptedAsk ask;
+        ask.file = folder.file("zaloha.json");
+        TempFolder::write(*ask.file, kx::backupFileText(kx::makeBackup(id, wanted, 1797411127)));
+        forms::TObnovitKonfiguraci logic(&data, &ask);
+        Dialog restore(logic, &form);
+        restore.show();
+        click(&restore, "Button1");
+        save(&restore, out, QStringLiteral("restore-dialog.png"));
+    }
     form.close();
 
     // QLAN's diagnostics window, shown at Init, after a sixteen-value reply.

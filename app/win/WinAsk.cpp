@@ -1,0 +1,85 @@
+#include "WinAsk.h"
+
+#include "Text.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+namespace app::win {
+
+namespace {
+
+// "caption", NUL, "pattern", NUL, NUL: the filter the file dialogs take.
+std::wstring filterOf(const forms::FileKind &kind)
+{
+    std::wstring filter = wide(kind.caption);
+    filter += L'\0';
+    filter += wide(kind.pattern);
+    filter += L'\0';
+    filter += L'\0';
+    return filter;
+}
+
+// The pattern's extension without "*.": the one a typed name gets.
+std::wstring extensionOf(const forms::FileKind &kind)
+{
+    const std::wstring pattern = wide(kind.pattern);
+    const size_t dot = pattern.rfind(L'.');
+    return dot == std::wstring::npos ? std::wstring() : pattern.substr(dot + 1);
+}
+
+std::optional<std::string> runFileDialog(std::string_view title, const forms::FileKind &kind,
+                                         std::string_view suggested, bool save)
+{
+    // Long paths: 32767 characters is the most the system takes.
+    std::wstring path(32768, L'\0');
+    const std::wstring name = wide(suggested);
+    path.replace(0, name.size(), name);
+    const std::wstring filter = filterOf(kind);
+    const std::wstring caption = wide(title);
+    const std::wstring extension = extensionOf(kind);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetActiveWindow();
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = DWORD(path.size());
+    dialog.lpstrTitle = caption.c_str();
+    dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_EXPLORER |
+                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    const BOOL ok = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!ok)
+        return std::nullopt;
+    path.resize(wcslen(path.c_str()));
+    return utf8(path);
+}
+
+} // namespace
+
+std::optional<std::string> WinAsk::fileToSave(std::string_view title, const forms::FileKind &kind,
+                                              std::string_view suggested)
+{
+    return runFileDialog(title, kind, suggested, true);
+}
+
+std::optional<std::string> WinAsk::fileToOpen(std::string_view title, const forms::FileKind &kind)
+{
+    return runFileDialog(title, kind, {}, false);
+}
+
+bool WinAsk::yesNo(std::string_view title, std::string_view question)
+{
+    return MessageBoxW(GetActiveWindow(), wide(question).c_str(), wide(title).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void WinAsk::tell(std::string_view title, std::string_view message, bool warning)
+{
+    MessageBoxW(GetActiveWindow(), wide(message).c_str(), wide(title).c_str(),
+                MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+} // namespace app::win

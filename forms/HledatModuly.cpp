@@ -1,0 +1,257 @@
+#include "HledatModuly.h"
+
+#include "FieldRules.h"
+#include "NastavAdr.h"
+#include "Qxxx860.h"
+#include "Scan.h"
+#include "Texts.h"
+#include "kx4860/Cp1250.h"
+
+#include <array>
+
+namespace forms {
+
+namespace {
+
+constexpr int kCaptionWidth = 184 - 24 - 4; // up to the fields
+
+constexpr std::array<Column, 5> kColumns = {{
+    {"Adresa", 60},
+    {"IP adresa", 110},
+    {"UDP port", 70},
+    {"Typ", 90},
+    {"Verze", 60},
+}};
+
+constexpr std::array<Control, 18> kControls = {{
+    {Kind::Label, "Label1", 24, 20, kCaptionWidth, 0, "Komunikační rozhraní"},
+    {Kind::Label, "Label2", 184, 20, 352, 0, ""},
+    {Kind::Label, "Label3", 24, 44, kCaptionWidth, 0, "Hledat"},
+    {Kind::List, "ComboBox1", 184, 36, 169, 21, "", 0},
+    {Kind::Label, "Label4", 24, 68, kCaptionWidth, 0, "Label4"},
+    {Kind::Edit, "Edit1", 184, 60, 49, 21, "", 1},
+    {Kind::Label, "Label5", 241, 68, 16, 0, "do"},
+    {Kind::Edit, "Edit2", 264, 60, 49, 21, "", 2},
+    {Kind::Label, "Label6", 24, 92, kCaptionWidth, 0, "Rozsah IP adres"},
+    {Kind::Edit, "Edit3", 184, 84, 241, 21, "", 3},
+    {Kind::Button, "Button1", 24, 120, 75, 25, "&Hledat", 4, false, {}, true},
+    {Kind::Button, "Button2", 104, 120, 75, 25, "&Zastavit", 5, true},
+    {Kind::Progress, "ProgressBar1", 192, 124, 344, 17},
+    {Kind::Label, "Label7", 24, 156, 512, 0, ""},
+    {Kind::Table, "ListView1", 24, 172, 512, 168, "", 6, false, kColumns},
+    {Kind::Button, "Button3", 24, 352, 129, 25, "&Převzít do připojení", 7},
+    {Kind::Button, "Button4", 461, 352, 75, 25, "Za&vřít", 8},
+    {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
+}};
+
+} // namespace
+
+const Description kFindModulesDialog = {"HledatModuly", "Hledat moduly", 560, 412, true, kControls};
+
+THledatModuly::THledatModuly(kx::TData *data)
+    : Form(kFindModulesDialog)
+    , data_(data)
+{
+    setText("StatusPanel", std::string(text::kNoMessage));
+    setEnabled("Button3", false);
+}
+
+bool THledatModuly::searchingHosts() const
+{
+    return lan_ && index("ComboBox1") == 1;
+}
+
+void THledatModuly::status(std::string_view text)
+{
+    showNow("StatusPanel", std::string(text));
+}
+
+void THledatModuly::onOpened()
+{
+    if (!data_)
+        return;
+    const kx::InterfaceType *row = kx::interfaceType(data_->interfaceType);
+    lan_ = row && row->fields == kx::InterfaceFields::Udp;
+    setText("Label2", row ? std::string(row->caption) : "");
+    std::vector<std::string> searches{std::string(text::kSearchAddresses)};
+    if (lan_)
+        searches.emplace_back(text::kSearchHosts);
+    setItems("ComboBox1", searches, 0);
+    setText("Edit1", "0");
+    setText("Edit2", "255");
+    setText("Edit3", lan_ ? kx::udpParameters(*data_, data_->interfaceType).ip : "");
+    showMode();
+}
+
+void THledatModuly::onSelected(std::string_view list)
+{
+    if (list == "ComboBox1")
+        showMode();
+    else if (list == "ListView1")
+        setEnabled("Button3", index("ListView1") >= 0);
+}
+
+// Hosts are asked at one address, the connection's at first.
+void THledatModuly::showMode()
+{
+    const bool hosts = searchingHosts();
+    setText("Label4", std::string(hosts ? text::kAddressAt : text::kAddressesFrom));
+    setText("Edit1", hosts ? std::to_string(data_->moduleAddress) : "0");
+    for (const char *control : {"Label5", "Edit2"})
+        setVisible(control, !hosts);
+    for (const char *control : {"Label6", "Edit3"})
+        setVisible(control, hosts);
+}
+
+void THledatModuly::onPressed(std::string_view button)
+{
+    if (!data_)
+        return;
+    if (button == "Button1")
+        search();
+    else if (button == "Button3")
+        takeSelected();
+    else if (button == "Button4")
+        close();
+}
+
+kx::InitBlock initBlockOf(const kx::TData &data)
+{
+    kx::InitBlock init{};
+    const kx::InterfaceType *row = kx::interfaceType(data.interfaceType);
+    switch (row ? row->fields : kx::InterfaceFields::None) {
+    case kx::InterfaceFields::ComPort:
+        init[0] = data.comPort;
+        break;
+    case kx::InterfaceFields::IsaBase:
+        init[0] = data.isaBase;
+        break;
+    case kx::InterfaceFields::Udp: {
+        const kx::UdpParameters &udp = kx::udpParameters(data, data.interfaceType);
+        init[KX_INIT_PORT] = udp.port;
+        init[KX_INIT_TIMEOUT] = udp.timeout;
+        break;
+    }
+    case kx::InterfaceFields::None:
+        break;
+    }
+    return init;
+}
+
+bool THledatModuly::takeRanges(Ranges &ranges)
+{
+    const kx::FieldRule &address = kx::ruleOf(kx::Field::Address);
+    const std::string outside = " " + std::string(address.message);
+    if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), ranges.first)) {
+        status(outside);
+        return false;
+    }
+    if (!searchingHosts()) {
+        if (!TextNaBajt(text("Edit2"), uint8_t(address.low), uint8_t(address.high), ranges.last)) {
+            status(outside);
+            return false;
+        }
+        if (ranges.first > ranges.last) {
+            status(text::kFromAboveTo);
+            return false;
+        }
+        return true;
+    }
+    const kx::HostRangeParse parsed = kx::parseHostRange(text("Edit3"), kMaxSearchHosts);
+    if (!parsed.range) {
+        status(parsed.problem == kx::HostRangeProblem::TooMany ? text::kTooManyHosts : text::kInvalidHostRange);
+        return false;
+    }
+    ranges.hosts = *parsed.range;
+    return true;
+}
+
+void THledatModuly::search()
+{
+    Ranges ranges;
+    if (!takeRanges(ranges))
+        return;
+    // Nothing to take until a new find is chosen; before the sequence,
+    // which gives each button back the state it had.
+    found_.clear();
+    setRows("ListView1", {}, -1);
+    setEnabled("Button3", false);
+    const Sequence sequence(*this);
+    status(text::kSearching);
+
+    const bool hosts = searchingHosts();
+    const uint8_t type = data_->interfaceType;
+    // The instances are the bound library's: an open connection's, else
+    // the library of the record's interface, bound here.
+    if (!data_->connected || data_->driverHandle == 0) {
+        if (const int32_t bound = kx::driverBind(type); bound != kx4860::kOk)
+            return status(" " + kx::errorText(type, bound));
+    }
+    const kx::InitBlock init = initBlockOf(*data_);
+    const uint8_t baudIndex = uint8_t(kx::BaudToIndex(int32_t(data_->baudRate)));
+    const int32_t port = lan_ ? kx::udpParameters(*data_, type).port : 0;
+    const std::string connectionHost = lan_ ? kx::udpParameters(*data_, type).ip : "";
+    const size_t total = hosts ? size_t(ranges.hosts.count()) : size_t(ranges.last - ranges.first + 1);
+    int foundCount = 0;
+    showProgress("ProgressBar1", 0, int(total));
+    setText("Label7", text::searchCount(0, int(total), 0));
+
+    const kx::OpenInstance open = [&](std::optional<uint32_t> host) {
+        const std::string place = host ? kx::dottedAddress(*host) : connectionHost;
+        return std::make_unique<kx::Instance>(type, init, baudIndex, kx4860::cp1250::fromUtf8(place));
+    };
+    kx::ScanControl control;
+    control.workers = 1; // the window's own thread: it paints every find
+    control.pause = [this] { pause(); };
+    control.progress = [&](size_t done, size_t all) {
+        showProgress("ProgressBar1", int(done), int(all));
+        setText("Label7", text::searchCount(int(done), int(all), foundCount));
+    };
+    control.cancelled = [this, hosts] {
+        // Each host is an instance of its own, with no pause between two.
+        if (hosts)
+            pause();
+        return stopRequested();
+    };
+    control.found = [&](const kx::ScanEvent &event) {
+        const std::string host = event.host ? kx::dottedAddress(*event.host) : connectionHost;
+        found_.push_back({lan_ ? host : "", port, event.address});
+        ++foundCount;
+        addRow("ListView1",
+               {std::to_string(event.address), lan_ ? host : "", lan_ ? std::to_string(port) : "",
+                kx4860::cp1250::toUtf8(event.probe.id.typeName), kx4860::cp1250::toUtf8(event.probe.id.version)});
+    };
+    std::string failure; // the first, for a search that found nothing
+    control.failed = [&](const kx::ScanEvent &event) {
+        if (failure.empty())
+            failure = " " + kx::errorText(type, event.probe.code);
+    };
+    const kx::ScanSummary summary = hosts ? kx::scanHosts(open, ranges.hosts, ranges.first, control)
+                                          : kx::scanAddresses(open, ranges.first, ranges.last, control);
+    setText("Label7", text::searchCount(int(summary.tried), int(summary.total), foundCount));
+    if (foundCount == 0 && !failure.empty())
+        return status(failure);
+    status(summary.cancelled ? text::searchStopped(foundCount) : text::searchDone(foundCount));
+}
+
+// As if typed in the connection dialog and initialised there: the address,
+// and a LAN module's host and port, go into the record. A connection to
+// another host ends; the settings file takes them when the program closes.
+void THledatModuly::takeSelected()
+{
+    const int row = index("ListView1");
+    if (row < 0 || size_t(row) >= found_.size())
+        return;
+    const Found &module = found_[size_t(row)];
+    if (!module.host.empty()) {
+        kx::UdpParameters &udp = kx::udpParameters(*data_, data_->interfaceType);
+        if (udp.ip != module.host || udp.port != module.port)
+            kx::closeConnection(*data_);
+        udp.ip = module.host;
+        udp.port = module.port;
+    }
+    data_->moduleAddress = module.address;
+    status(text::kTaken);
+}
+
+} // namespace forms

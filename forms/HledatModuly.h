@@ -1,0 +1,60 @@
+// "Hledat moduly": asks every bus address of a range over the record's
+// interface, or for a LAN interface every host of a range at one address,
+// lists the modules that answer and takes the chosen one into the
+// connection settings.
+#pragma once
+
+#include "Dekl.h"
+#include "Form.h"
+#include "HostRange.h"
+
+namespace forms {
+
+extern const Description kFindModulesDialog;
+
+// The most hosts one search asks: 4096, a /20.
+inline constexpr uint64_t kMaxSearchHosts = kx::kMaxScanHosts;
+
+// The init block of the record's interface, as the connection dialog
+// makes it from the fields it shows; a LAN host is the opener's.
+kx::InitBlock initBlockOf(const kx::TData &data);
+
+class THledatModuly : public Form {
+public:
+    // The main window's record; the window never owns it. Null: the window
+    // does nothing at all.
+    explicit THledatModuly(kx::TData *data);
+
+    // Which search the list chose: bus addresses, or LAN hosts.
+    bool searchingHosts() const;
+
+private:
+    void onOpened() override;
+    void onPressed(std::string_view button) override;
+    void onSelected(std::string_view list) override;
+
+    struct Ranges {
+        uint8_t first = 0;
+        uint8_t last = 0;
+        kx::HostRange hosts;
+    };
+    // The ranges the fields give; false, with the message shown, when one
+    // is refused.
+    bool takeRanges(Ranges &ranges);
+    void showMode();
+    void search();
+    void takeSelected();
+    void status(std::string_view text);
+
+    kx::TData *data_;
+    bool lan_ = false;
+    // Each row's module: interface, host, port, address.
+    struct Found {
+        std::string host;
+        int32_t port = 0;
+        uint8_t address = 0;
+    };
+    std::vector<Found> found_;
+};
+
+} // namespace forms

@@ -1,0 +1,130 @@
+// The tools windows drawn by Qt, through QLAN against software modules on
+// three loopback addresses at one port: a search finds exactly the modules
+// started, and a restore writes only what differs and ends equal to the
+// backup.
+#include "../forms/ScriptedAsk.h"
+#include "../support/DialogFixture.h"
+#include "../support/QtDialog.h"
+#include "BackupFile.h"
+#include "FieldValues.h"
+#include "HledatModuly.h"
+#include "ObnovitKonfiguraci.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace app;
+
+QStringList column(const QTreeWidget *table, int k)
+{
+    QStringList texts;
+    for (int row = 0; row < table->topLevelItemCount(); ++row)
+        texts << table->topLevelItem(row)->text(k);
+    return texts;
+}
+
+class ToolsWindows : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        data.interfaceType = kx::kPcLan;
+        data.lan.timeout = 200;
+    }
+    // The same module twice more, at .2 and .3, on the first one's port.
+    sim::Server second{"127.0.0.2", module.server.port()};
+    sim::Server third{"127.0.0.3", module.server.port()};
+};
+
+TEST_F(ToolsWindows, AHostSearchFindsExactlyTheModulesStartedAndTakesOne)
+{
+    second.start();
+    third.start();
+    QtDialog<forms::THledatModuly> dialog(&data);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Hledat moduly"));
+    child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(1);
+    setText(&dialog, "Edit1", QStringLiteral("1"));
+    setText(&dialog, "Edit3", QStringLiteral("127.0.0.1-127.0.0.4"));
+    click(&dialog, "Button1");
+
+    const auto *table = child<QTreeWidget>(&dialog, "ListView1");
+    EXPECT_EQ(column(table, 1), (QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.3"}));
+    EXPECT_EQ(column(table, 2), QStringList(3, QString::number(module.server.port())));
+    EXPECT_EQ(column(table, 3), QStringList(3, QStringLiteral("KX-4860 ")));
+    const auto *bar = child<QProgressBar>(&dialog, "ProgressBar1");
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(textOf(&dialog, "StatusPanel"), QStringLiteral(" Hledání skončeno. Nalezeno modulů: 3"));
+    for (const sim::Server *server : {&module.server, &second, &third})
+        EXPECT_EQ(server->requests(), 3u) << "each identified once";
+
+    EXPECT_FALSE(child<QPushButton>(&dialog, "Button3")->isEnabled());
+    child<QTreeWidget>(&dialog, "ListView1")->setCurrentItem(table->topLevelItem(1));
+    ASSERT_TRUE(child<QPushButton>(&dialog, "Button3")->isEnabled());
+    click(&dialog, "Button3");
+    EXPECT_EQ(data.lan.ip, "127.0.0.2");
+    EXPECT_EQ(data.lan.port, module.server.port());
+    EXPECT_EQ(data.moduleAddress, 1);
+}
+
+TEST_F(ToolsWindows, AnAddressSearchAtOneHost)
+{
+    module.server.setAddress(2);
+    QtDialog<forms::THledatModuly> dialog(&data);
+    dialog.show();
+    setText(&dialog, "Edit1", QStringLiteral("0"));
+    setText(&dialog, "Edit2", QStringLiteral("3"));
+    click(&dialog, "Button1");
+    const auto *table = child<QTreeWidget>(&dialog, "ListView1");
+    EXPECT_EQ(column(table, 0), QStringList{"2"});
+    EXPECT_EQ(column(table, 1), QStringList{"127.0.0.1"});
+    EXPECT_EQ(textOf(&dialog, "Label7"), QStringLiteral("Prohledáno 4 z 4, nalezeno 1"));
+    EXPECT_EQ(second.requests(), 0u);
+}
+
+class RestoreWindow : public ToolsWindows {
+protected:
+    ScriptedAsk ask;
+    TempFolder folder;
+    forms::TObnovitKonfiguraci logic{&data, &ask};
+    Dialog dialog{logic};
+};
+
+TEST_F(RestoreWindow, WritesOnlyWhatDiffersAndEndsEqualToTheBackup)
+{
+    connect(kx::kPcLan);
+    // The backup: what the module holds, the mask and the UDP timeout apart.
+    kx::TKonfigurace wanted;
+    for (const uint8_t r : kx::readOrder(kx::allFields()))
+        kx::setRegisterByte(wanted, r, module.server.registerValue(r));
+    wanted.mask = {255, 0, 0, 0};
+    wanted.udpTimeout = 30;
+    kx::Identification id;
+    id.typeName = "KX-4860 ";
+    id.version = "2.01";
+    ask.file = folder.file("backup.json");
+    TempFolder::write(*ask.file, kx::backupFileText(kx::makeBackup(id, wanted, 0)));
+
+    dialog.show();
+    click(&dialog, "Button1");
+    const auto *table = child<QTreeWidget>(&dialog, "ListView1");
+    EXPECT_EQ(column(table, 0), (QStringList{"Maska podsítě", "UDP timeout"}));
+    EXPECT_EQ(column(table, 2), (QStringList{"255.0.0.0", "30"}));
+    const uint64_t read = module.server.requests();
+    EXPECT_EQ(read, 3u + 17u);
+
+    ask.answers = {true};
+    click(&dialog, "Button2");
+    EXPECT_EQ(module.server.requests() - read, 2u * 3u) << "two mask registers and the time-out, each read back";
+    EXPECT_EQ(textOf(&dialog, "StatusPanel"), QStringLiteral(" Zapsáno: Maska podsítě, UDP timeout."));
+    EXPECT_EQ(table->topLevelItemCount(), 0);
+    for (const uint8_t r : kx::readOrder(kx::allFields()))
+        EXPECT_EQ(module.server.registerValue(r), kx::registerByte(wanted, r)) << "register " << int(r);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// "Hledat moduly": the checks before a search, the search's progress, its
+// finds and its stop, and the module taken into the connection settings;
+// against the stand-in libraries, whose software module answers at
+// address 1 whatever host is asked.
+#include "FormFixture.h"
+#include "HledatModuly.h"
+#include "Texts.h"
+
+namespace {
+
+using forms::THledatModuly;
+using Strings = std::vector<std::string>;
+using Rows = std::vector<Strings>;
+
+class FindModulesForm : public ConnectedRecord {
+protected:
+    void SetUp() override
+    {
+        ConnectedRecord::SetUp();
+        data.moduleAddress = 1;
+    }
+    void open(uint8_t type)
+    {
+        data.interfaceType = type;
+        form.opened();
+    }
+    const std::string &status() const { return form.state("StatusPanel").text; }
+    int sent() const { return state() ? state()->sendCalls : 0; }
+    Rows rows() const { return form.state("ListView1").rows; }
+
+    THledatModuly form{&data};
+    RecordingView view{form};
+};
+
+TEST_F(FindModulesForm, WhatTheFieldsOfferByInterface)
+{
+    open(kx::kComPort);
+    EXPECT_EQ(form.state("Label2").text, "Standardní COMx");
+    EXPECT_EQ(form.state("ComboBox1").items, Strings{"Adresy modulů"}) << "hosts only on a LAN";
+    EXPECT_EQ(form.state("Edit1").text, "0");
+    EXPECT_EQ(form.state("Edit2").text, "255");
+    EXPECT_FALSE(form.state("Edit3").visible);
+    EXPECT_FALSE(form.state("Button3").enabled) << "nothing to take yet";
+
+    data.converter.ip = "127.0.0.9";
+    data.moduleAddress = 7;
+    open(kx::kLanConverter);
+    EXPECT_EQ(form.state("ComboBox1").items, (Strings{"Adresy modulů", "IP adresy v síti"}));
+    form.selected("ComboBox1", 1);
+    EXPECT_TRUE(form.searchingHosts());
+    EXPECT_EQ(form.state("Label4").text, "Adresa modulu");
+    EXPECT_EQ(form.state("Edit1").text, "7") << "the hosts are asked at the connection's address";
+    EXPECT_EQ(form.state("Edit3").text, "127.0.0.9");
+    EXPECT_TRUE(form.state("Edit3").visible);
+    EXPECT_FALSE(form.state("Edit2").visible);
+}
+
+TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
+{
+    const std::string address = " Adresa modulu musí být v rozsahu 0-255.";
+    const struct {
+        int search; // 0 addresses, 1 hosts
+        const char *from;
+        const char *to;
+        const char *hosts;
+        std::string message;
+    } cases[] = {
+        {0, "256", "255", "", address},
+        {0, "0", "x", "", address},
+        {0, "", "3", "", address},
+        {0, "5", "3", "", std::string(forms::text::kFromAboveTo)},
+        {1, "-1", "", "127.0.0.1", address},
+        {1, "1", "", "127.0.0.0/19", std::string(forms::text::kTooManyHosts)},
+        {1, "1", "", "127.0.0.0-127.0.16.0", std::string(forms::text::kTooManyHosts)},
+        {1, "1", "", "127.0.0", std::string(forms::text::kInvalidHostRange)},
+        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kInvalidHostRange)},
+        {1, "1", "", "127.0.0.1/33", std::string(forms::text::kInvalidHostRange)},
+        {1, "1", "", "", std::string(forms::text::kInvalidHostRange)},
+    };
+    open(kx::kLanConverter);
+    for (const auto &c : cases) {
+        form.selected("ComboBox1", c.search);
+        form.edited("Edit1", c.from);
+        form.edited("Edit2", c.to);
+        form.edited("Edit3", c.hosts);
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.message) << c.from << " " << c.to << " " << c.hosts;
+    }
+    EXPECT_EQ(sent(), 0);
+    EXPECT_EQ(long(view.events.size()), std::count(view.events.begin(), view.events.end(), "paint StatusPanel"))
+        << "no sequence ran: nothing paused";
+}
+
+TEST_F(FindModulesForm, AnAddressSearchShowsItsProgressAndEachFind)
+{
+    open(kx::kComPort);
+    form.edited("Edit2", "3");
+    std::vector<std::pair<int, int>> progress;
+    Strings enabled;
+    view.onPause = [&] {
+        progress.emplace_back(form.state("ProgressBar1").value, form.state("ProgressBar1").maximum);
+        enabled = view.enabledAtPauses.back();
+    };
+    form.pressed("Button1");
+    EXPECT_EQ(rows(), (Rows{{"1", "", "", "KX-4860 ", "2.01"}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}})) << "a pause between two";
+    EXPECT_EQ(form.state("ProgressBar1").value, 4);
+    EXPECT_EQ(enabled, Strings{"Button2"}) << "only Zastavit during the search";
+    EXPECT_EQ(form.state("Label7").text, "Prohledáno 4 z 4, nalezeno 1");
+    EXPECT_EQ(status(), " Hledání skončeno. Nalezeno modulů: 1");
+    EXPECT_FALSE(form.state("Button2").enabled);
+    EXPECT_EQ(form.state("Button1").enabled, true);
+}
+
+TEST_F(FindModulesForm, ZastavitStopsBeforeTheNextAddress)
+{
+    open(kx::kComPort);
+    for (const int after : {1, 2}) {
+        SCOPED_TRACE(after);
+        int pauses = 0;
+        view.onPause = [&] {
+            if (++pauses == after)
+                form.pressed("Button2");
+        };
+        form.pressed("Button1");
+        const int tried = after + 1; // the one asked before the pause, then the stop
+        EXPECT_EQ(form.state("Label7").text, forms::text::searchCount(tried, 256, 1));
+        EXPECT_EQ(status(), forms::text::searchStopped(1));
+        EXPECT_EQ(rows().size(), 1u) << "address 1 answered before the stop";
+    }
+}
+
+TEST_F(FindModulesForm, AHostSearchAndTheModuleTakenIntoTheConnection)
+{
+    data.converter.ip = "127.0.0.1";
+    data.converter.port = 5001;
+    open(kx::kLanConverter);
+    form.selected("ComboBox1", 1);
+    form.edited("Edit3", "127.0.0.1-127.0.0.3");
+    form.pressed("Button1");
+    EXPECT_EQ(rows(), (Rows{{"1", "127.0.0.1", "5001", "KX-4860 ", "2.01"},
+                            {"1", "127.0.0.2", "5001", "KX-4860 ", "2.01"},
+                            {"1", "127.0.0.3", "5001", "KX-4860 ", "2.01"}}));
+    EXPECT_EQ(status(), forms::text::searchDone(3));
+
+    form.pressed("Button3");
+    EXPECT_EQ(data.converter.ip, "127.0.0.1") << "nothing chosen, nothing taken";
+    form.selected("ListView1", 2);
+    EXPECT_TRUE(form.state("Button3").enabled);
+    data.moduleAddress = 9;
+    form.pressed("Button3");
+    EXPECT_EQ(data.converter.ip, "127.0.0.3");
+    EXPECT_EQ(data.converter.port, 5001);
+    EXPECT_EQ(data.moduleAddress, 1);
+    EXPECT_EQ(data.interfaceType, kx::kLanConverter);
+    EXPECT_EQ(status(), forms::text::kTaken);
+}
+
+TEST_F(FindModulesForm, TakingAModuleOfAnotherHostEndsTheOpenConnection)
+{
+    connect(kx::kLanConverter);
+    data.converter.ip = "127.0.0.1";
+    open(kx::kLanConverter);
+    form.selected("ComboBox1", 1);
+    form.edited("Edit3", "127.0.0.2");
+    form.pressed("Button1");
+    form.selected("ListView1", 0);
+    form.pressed("Button3");
+    EXPECT_FALSE(data.connected) << "its handle belongs to the old host";
+    EXPECT_EQ(data.converter.ip, "127.0.0.2");
+}
+
+} // namespace

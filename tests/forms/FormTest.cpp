@@ -1,0 +1,200 @@
+// What every window's logic gets from Form: the sequence's disabling and
+// its stop button, the guard across windows, menu items' state, progress
+// bars and tables painted as a sequence goes.
+#include "FormFixture.h"
+
+#include <array>
+
+namespace {
+
+using namespace forms;
+using Strings = std::vector<std::string>;
+
+constexpr std::array<Column, 2> kColumns = {{{"A", 40}, {"B", 40}}};
+
+constexpr std::array<Control, 6> kControls = {{
+    {Kind::Edit, "Edit1", 8, 8, 60, 21, "", 0},
+    {Kind::Button, "Run", 8, 40, 60, 25, "Run", 1, false, {}, true},
+    {Kind::Button, "Stop", 80, 40, 60, 25, "Stop", 2, true},
+    {Kind::Button, "Other", 150, 40, 60, 25, "Other", 3},
+    {Kind::Progress, "Bar", 8, 80, 200, 17},
+    {Kind::Table, "Rows", 8, 100, 200, 80, "", 4, false, kColumns},
+}};
+
+constexpr std::array<MenuItem, 3> kMenu = {{
+    {"Tools", "&Tools"},
+    {"Go", "Go", 0},
+    {"Trace", "Trace", 0, true},
+}};
+
+const Description kWindow = {"Test", "Test", 220, 220, true, kControls, kMenu};
+
+// Runs a sequence when "Run" is pressed (or "Go" chosen) and lets the test
+// act at each step; records what reaches it.
+class TestForm : public Form {
+public:
+    TestForm()
+        : Form(kWindow)
+    {
+    }
+    std::function<void(TestForm &)> step;
+    int steps = 3;
+    Strings heard;
+    std::vector<bool> others;
+    int stoppedAfter = -1;
+
+    using Form::addRow;
+    using Form::setMenuChecked;
+    using Form::setMenuEnabled;
+    using Form::setRows;
+    using Form::showProgress;
+
+    void run()
+    {
+        const Sequence sequence(*this);
+        for (int i = 0; i < steps; ++i) {
+            if (stopRequested()) {
+                stoppedAfter = i;
+                return;
+            }
+            showProgress("Bar", i + 1, steps);
+            pause();
+            if (step)
+                step(*this);
+        }
+    }
+
+private:
+    void onPressed(std::string_view button) override
+    {
+        heard.emplace_back(button);
+        if (button == "Run")
+            run();
+    }
+    void onChosen(std::string_view item) override
+    {
+        heard.emplace_back(item);
+        if (item == "Go")
+            run();
+    }
+    void onOtherSequence(bool running) override { others.push_back(running); }
+};
+
+TEST(Form, ASequenceDisablesItsInputsEnablesItsStopAndGivesEachBackAfterwards)
+{
+    TestForm form;
+    RecordingView view(form);
+    EXPECT_FALSE(form.state("Stop").enabled) << "no sequence yet";
+    form.run();
+    for (const Strings &enabled : view.enabledAtPauses)
+        EXPECT_EQ(enabled, Strings{"Stop"});
+    for (const char *input : {"Edit1", "Run", "Other", "Rows"})
+        EXPECT_TRUE(form.state(input).enabled) << input;
+    EXPECT_FALSE(form.state("Stop").enabled);
+    EXPECT_FALSE(form.busy());
+}
+
+TEST(Form, WhatTheUserDoesDuringASequence)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TestForm &)> act;
+        Strings heard; // after "Run"
+        int stoppedAfter;
+    };
+    const Case cases[] = {
+        {"stop", [](TestForm &f) { f.pressed("Stop"); }, {"Stop"}, 1},
+        {"stop twice: heard once",
+         [](TestForm &f) {
+             f.pressed("Stop");
+             f.pressed("Stop");
+         },
+         {"Stop"},
+         1},
+        {"another button", [](TestForm &f) { f.pressed("Other"); }, {}, -1},
+        {"the same button", [](TestForm &f) { f.pressed("Run"); }, {}, -1},
+        {"a menu command", [](TestForm &f) { f.chosen("Go"); }, {}, -1},
+        {"a row chosen", [](TestForm &f) { f.selected("Rows", 0); }, {}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestForm form;
+        RecordingView view(form);
+        form.addRow("Rows", {"1", "2"});
+        form.step = c.act;
+        form.pressed("Run");
+        Strings expected{"Run"};
+        expected.insert(expected.end(), c.heard.begin(), c.heard.end());
+        EXPECT_EQ(form.heard, expected);
+        EXPECT_EQ(form.stoppedAfter, c.stoppedAfter);
+        EXPECT_EQ(form.state("Rows").index, -1);
+    }
+    // The next sequence starts without the last one's stop.
+    TestForm form;
+    form.step = [](TestForm &f) {
+        if (f.state("Bar").value == 1)
+            f.pressed("Stop");
+    };
+    form.run();
+    EXPECT_EQ(form.stoppedAfter, 1);
+    form.step = nullptr;
+    form.stoppedAfter = -1;
+    form.run();
+    EXPECT_EQ(form.stoppedAfter, -1);
+    EXPECT_EQ(form.state("Bar").value, 3);
+}
+
+TEST(Form, ASequenceInOneWindowStartsNothingInAnother)
+{
+    TestForm first;
+    TestForm second;
+    RecordingView view(second);
+    second.edited("Edit1", "kept");
+    first.step = [&](TestForm &) {
+        EXPECT_TRUE(Form::anySequence());
+        second.pressed("Run");
+        second.pressed("Other");
+        second.chosen("Go");
+        second.edited("Edit1", "typed");
+        second.selected("Rows", 0);
+    };
+    first.run();
+    EXPECT_EQ(second.heard, Strings{});
+    EXPECT_EQ(second.state("Edit1").text, "kept");
+    EXPECT_EQ(second.others, (std::vector<bool>{true, false})) << "told when it began and ended";
+    EXPECT_EQ(first.others, std::vector<bool>{}) << "not told of its own";
+    EXPECT_FALSE(Form::anySequence());
+    second.pressed("Other");
+    EXPECT_EQ(second.heard, Strings{"Other"}) << "free again afterwards";
+}
+
+TEST(Form, MenuItemsProgressAndRows)
+{
+    TestForm form;
+    RecordingView view(form);
+    form.setMenuEnabled("Go", false);
+    form.chosen("Go");
+    EXPECT_EQ(form.heard, Strings{}) << "a disabled command does nothing";
+    form.setMenuEnabled("Go", true);
+    form.setMenuChecked("Trace", true);
+    form.chosen("Go");
+    EXPECT_EQ(form.heard, Strings{"Go"});
+    EXPECT_TRUE(form.menuState("Trace").checked);
+    EXPECT_THROW(form.chosen("Nothing"), std::out_of_range);
+
+    view.events.clear();
+    form.showProgress("Bar", 7, 9);
+    form.addRow("Rows", {"a", "b"});
+    form.addRow("Rows", {"c", "d"});
+    EXPECT_EQ(view.events, (Strings{"paint Bar", "paint Rows", "paint Rows"})) << "each painted at once";
+    EXPECT_EQ(form.state("Bar").value, 7);
+    EXPECT_EQ(form.state("Bar").maximum, 9);
+    EXPECT_EQ(form.state("Rows").rows, (std::vector<Strings>{{"a", "b"}, {"c", "d"}}));
+    form.selected("Rows", 1);
+    EXPECT_EQ(form.state("Rows").index, 1);
+    form.setRows("Rows", {}, -1);
+    EXPECT_EQ(form.state("Rows").rows.size(), 0u);
+    EXPECT_EQ(form.state("Rows").index, -1);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// "Obnovit konfiguraci": a backup file in a folder of the test's own, the
+// USB converter's stand-in module read and written, the user's answers
+// scripted.
+#include "BackupFile.h"
+#include "FormFixture.h"
+#include "ObnovitKonfiguraci.h"
+#include "ScriptedAsk.h"
+#include "Texts.h"
+
+namespace {
+
+using forms::TObnovitKonfiguraci;
+using Strings = std::vector<std::string>;
+using Rows = std::vector<Strings>;
+namespace reg = kx4860::reg;
+
+class RestoreForm : public ConnectedRecord {
+protected:
+    void SetUp() override
+    {
+        ConnectedRecord::SetUp();
+        connect(kx::kUsbConverter);
+        before = moduleValues();
+        ask.file = folder.file("záloha.json");
+        // The backup: the module's defaults but for the address, the
+        // gateway's last number and the UDP port.
+        values = kx::TKonfigurace{};
+        values.address = 1;
+        values.gateway[3] = 200;
+        values.udpPort = 6000;
+        writeBackup(std::string(sim::kTypeName));
+    }
+    // The stand-in's module serves the other tests too.
+    void TearDown() override
+    {
+        moduleHolds(before);
+        ConnectedRecord::TearDown();
+    }
+    void writeBackup(const std::string &type)
+    {
+        kx::Identification id;
+        id.typeName = type;
+        id.version = "2.01";
+        TempFolder::write(*ask.file, kx::backupFileText(kx::makeBackup(id, values, 0)));
+    }
+    void moduleHolds(const kx::TKonfigurace &held)
+    {
+        for (const uint8_t r : kx::readOrder(kx::allFields()))
+            module().setRegister(r, kx::registerByte(held, r));
+    }
+    kx::TKonfigurace moduleValues() const
+    {
+        kx::TKonfigurace held;
+        for (const uint8_t r : kx::readOrder(kx::allFields()))
+            kx::setRegisterByte(held, r, module().registerValue(r));
+        return held;
+    }
+    // The module's defaults, at the address it answers to.
+    static kx::TKonfigurace held()
+    {
+        kx::TKonfigurace values{};
+        values.address = 1;
+        return values;
+    }
+    const std::string &status() const { return form.state("StatusPanel").text; }
+    int sent() const { return state() ? state()->sendCalls : 0; }
+    Rows rows() const { return form.state("ListView1").rows; }
+
+    TempFolder folder;
+    ScriptedAsk ask;
+    kx::TKonfigurace before;
+    kx::TKonfigurace values;
+    TObnovitKonfiguraci form{&data, &ask};
+    RecordingView view{form};
+};
+
+const std::string kWrite = "Zapsat do modulu rozdílné položky (2)?";
+const std::string kOther = "Záloha je z modulu KX-9999 , připojen je modul KX-4860 . Přesto zapsat?";
+const std::string kAgain(forms::text::kOtherTypeAgain);
+
+const Rows kTwoDiffer = {{"Brána", "192.168.0.123", "192.168.0.200"}, {"UDP port", "5000", "6000"}};
+
+TEST_F(RestoreForm, OpeningABackupShowsWhatDiffersAndWritesNothing)
+{
+    moduleHolds(held());
+    form.pressed("Button1");
+    EXPECT_EQ(ask.asked, Strings{"open Otevřít zálohu konfigurace *.json"});
+    EXPECT_EQ(rows(), kTwoDiffer);
+    EXPECT_EQ(status(), " Rozdílné položky: 2");
+    EXPECT_EQ(form.state("Label2").text, "KX-4860  v.2.01, 1970-01-01T00:00:00Z");
+    EXPECT_TRUE(form.state("Button2").enabled);
+    EXPECT_EQ(sent(), 3 + 17) << "the identification, then each register once";
+    EXPECT_EQ(moduleValues(), held());
+}
+
+TEST_F(RestoreForm, WritesOnlyWhatDiffersOnceTheUserAgrees)
+{
+    const struct {
+        const char *name;
+        std::string type;
+        std::deque<bool> answers;
+        size_t questions;
+        std::string last; // question
+        bool written;
+        std::string message;
+    } cases[] = {
+        {"no", std::string(sim::kTypeName), {false}, 1, kWrite, false, " Rozdílné položky: 2"},
+        {"yes", std::string(sim::kTypeName), {true}, 1, kWrite, true, " Zapsáno: Brána, UDP port."},
+        {"other type, no", "KX-9999 ", {false}, 1, kOther, false, std::string(forms::text::kOtherType)},
+        {"other type, yes then no", "KX-9999 ", {true, false}, 2, kAgain, false, std::string(forms::text::kOtherType)},
+        {"other type, yes, yes, no", "KX-9999 ", {true, true, false}, 3, kWrite, false, " Rozdílné položky: 2"},
+        {"other type, yes, yes, yes", "KX-9999 ", {true, true, true}, 3, kWrite, true, " Zapsáno: Brána, UDP port."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        moduleHolds(held());
+        writeBackup(c.type);
+        form.pressed("Button1");
+        ASSERT_EQ(rows(), kTwoDiffer);
+        ask.asked.clear();
+        ask.answers = c.answers;
+        const int before = sent();
+        form.pressed("Button2");
+        EXPECT_EQ(ask.asked.size(), c.questions);
+        EXPECT_EQ(ask.asked.back(), "? " + c.last);
+        EXPECT_EQ(status(), c.message);
+        if (c.written) {
+            EXPECT_EQ(moduleValues(), values);
+            EXPECT_EQ(sent() - before, 2 * 3) << "the three differing registers written and read back, no other";
+            EXPECT_EQ(rows(), Rows{}) << "nothing left to write";
+            EXPECT_FALSE(form.state("Button2").enabled);
+        } else {
+            EXPECT_EQ(moduleValues(), held());
+            EXPECT_EQ(sent(), before);
+            EXPECT_EQ(rows(), kTwoDiffer);
+        }
+    }
+}
+
+TEST_F(RestoreForm, ZastavitDuringTheWriteLeavesEachWrittenRegisterReadBack)
+{
+    for (const int stopAt : {1, 2}) {
+        SCOPED_TRACE(stopAt);
+        moduleHolds(held());
+        form.pressed("Button1");
+        ask.answers = {true};
+        int pauses = 0;
+        view.onPause = [&] {
+            if (++pauses == stopAt)
+                form.pressed("Button3");
+        };
+        form.pressed("Button2");
+        view.onPause = nullptr;
+        const std::string &said = status();
+        ASSERT_EQ(said.rfind(" Zápis zastaven. Zapsáno: ", 0), 0u) << said;
+        const kx::TKonfigurace now = moduleValues();
+        const bool gateway = now.gateway[3] == 200;
+        EXPECT_EQ(said.find("Brána") != std::string::npos, gateway) << said;
+        const bool portWhole = now.udpPort == 6000;
+        const bool portPart = !portWhole && now.udpPort != 5000;
+        EXPECT_EQ(said.find("UDP port (část)") != std::string::npos, portPart) << said;
+        EXPECT_EQ(said.find("UDP port.") != std::string::npos, portWhole) << said;
+        // The last request a read-back of the last write, if there was one.
+        const FakeState &fake = *state();
+        if (gateway) {
+            const auto &last = fake.log[(fake.sendCalls - 1) % 512];
+            const auto &write = fake.log[(fake.sendCalls - 2) % 512];
+            EXPECT_EQ(write[1], kx4860::cmd::kWriteRegister);
+            EXPECT_EQ(last[1], kx4860::cmd::kReadRegister);
+            EXPECT_EQ(last[3], write[3]) << "the same register";
+        }
+        EXPECT_EQ(rows().size(), size_t(!gateway) + size_t(!portWhole)) << "what is left to write";
+    }
+}
+
+TEST_F(RestoreForm, WhatCannotBeRestored)
+{
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        std::string message;
+    } cases[] = {
+        {"no connection", [this] { data.connected = false; }, std::string(forms::text::kNotConnected)},
+        {"no file", [this] { ask.file = folder.file("none.json"); }, std::string(forms::text::kCannotOpen)},
+        {"not a backup", [this] { TempFolder::write(*ask.file, "{\"format\": 2}"); },
+         std::string(forms::text::kUnreadableBackup)},
+        {"not JSON", [this] { TempFolder::write(*ask.file, "KX-4860"); }, std::string(forms::text::kUnreadableBackup)},
+        {"too large", [this] { TempFolder::write(*ask.file, std::string(2 << 20, ' ')); },
+         std::string(forms::text::kCannotOpen)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.message);
+        EXPECT_EQ(rows(), Rows{});
+        EXPECT_FALSE(form.state("Button2").enabled);
+        EXPECT_EQ(sent(), 0);
+        data.connected = true;
+    }
+    // The dialog cancelled: nothing happens at all.
+    ask.file.reset();
+    ask.asked.clear();
+    view.events.clear();
+    form.pressed("Button1");
+    EXPECT_EQ(ask.asked.size(), 1u);
+    EXPECT_EQ(view.events, Strings{});
+}
+
+} // namespace
