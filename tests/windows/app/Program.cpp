@@ -131,6 +131,10 @@ std::string Window::panel(std::string_view name) const
         part += c.kind == forms::Kind::Panel;
     }
     const HWND bar = control(name);
+    // The first part's text is the bar's window text, which the system
+    // carries between processes.
+    if (part == 0)
+        return text(name);
     const size_t length = LOWORD(send(bar, SB_GETTEXTLENGTHW, WPARAM(part), 0));
     // The status bar writes into its own process's memory.
     const size_t bytes = (length + 1) * sizeof(wchar_t);
