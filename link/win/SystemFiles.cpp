@@ -37,11 +37,29 @@ bool writeAndFlush(const fs::path &path, std::string_view bytes, bool create)
 
 fs::path configHome()
 {
-    PWSTR folder = nullptr;
+    // Loaded here only: a program that keeps its settings beside itself never
+    // asks, and shell32 costs every start its load and most of a megabyte.
+    using GetKnownFolder = HRESULT(WINAPI *)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR *);
+    using FreeTaskMemory = void(WINAPI *)(LPVOID);
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE ole = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     fs::path path;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder)))
-        path = folder;
-    CoTaskMemFree(folder);
+    if (shell && ole) {
+        auto getFolder = reinterpret_cast<GetKnownFolder>(
+            reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetKnownFolderPath")));
+        auto freeMemory =
+            reinterpret_cast<FreeTaskMemory>(reinterpret_cast<void (*)()>(GetProcAddress(ole, "CoTaskMemFree")));
+        PWSTR folder = nullptr;
+        if (getFolder && freeMemory) {
+            if (SUCCEEDED(getFolder(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder)))
+                path = folder;
+            freeMemory(folder);
+        }
+    }
+    if (ole)
+        FreeLibrary(ole);
+    if (shell)
+        FreeLibrary(shell);
     return path;
 }
 
