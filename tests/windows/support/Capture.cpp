@@ -6,16 +6,44 @@
 
 namespace kxwin {
 
-Image captureClient(HWND window)
+namespace {
+
+BOOL CALLBACK findUnpainted(HWND child, LPARAM found)
 {
-    RECT client;
-    if (!IsWindowVisible(window) || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
-        return {};
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+        *reinterpret_cast<bool *>(found) = true;
+    return TRUE;
+}
+
+// A window of another thread paints when its own message loop gets to it,
+// not within RedrawWindow: waits, bounded, until neither it nor any of its
+// children has anything left to paint.
+void waitPainted(HWND window)
+{
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (GetTickCount64() < end) {
+        bool any = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+        EnumChildWindows(window, findUnpainted, reinterpret_cast<LPARAM>(&any));
+        if (!any)
+            break;
+        Sleep(10);
+    }
+    // A round trip through its loop: the last painting is done.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+}
+
+// Paints what is pending, then copies width x height from the device
+// context `source` of `window` gives.
+Image copy(HWND window, HDC(WINAPI *source)(HWND), int width, int height)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        waitPainted(window);
 
     Image image;
-    image.width = client.right;
-    image.height = client.bottom;
+    image.width = width;
+    image.height = height;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = image.width;
@@ -25,7 +53,7 @@ Image captureClient(HWND window)
     info.bmiHeader.biCompression = BI_RGB;
 
     void *bits = nullptr;
-    HDC windowDc = GetDC(window);
+    HDC windowDc = source(window);
     HDC memory = CreateCompatibleDC(windowDc);
     HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bool copied = false;
@@ -47,6 +75,25 @@ Image captureClient(HWND window)
         DeleteDC(memory);
     ReleaseDC(window, windowDc);
     return copied ? image : Image{};
+}
+
+} // namespace
+
+Image captureClient(HWND window)
+{
+    RECT client;
+    if (!IsWindowVisible(window) || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0)
+        return {};
+    return copy(window, GetDC, client.right, client.bottom);
+}
+
+Image captureWindow(HWND window)
+{
+    RECT outer;
+    if (!IsWindowVisible(window) || !GetWindowRect(window, &outer) || outer.right <= outer.left ||
+        outer.bottom <= outer.top)
+        return {};
+    return copy(window, GetWindowDC, outer.right - outer.left, outer.bottom - outer.top);
 }
 
 namespace {

@@ -20,8 +20,12 @@ struct Image {
 
 // Paints what is pending, then copies the window's client area. wine's
 // PrintWindow leaves child controls out, so this copies from the window's
-// device context: the window must be visible and not covered. Empty on failure.
+// device context: the window must be visible and not covered. A window of
+// another thread or process is waited for until it has painted. Empty on
+// failure.
 Image captureClient(HWND window);
+// The same of the whole window: frame, caption and menu bar too.
+Image captureWindow(HWND window);
 
 // 8-bit RGB PNG. Stored (uncompressed) deflate blocks keep it short and free
 // of dependencies; a screenshot of a dialog stays well under a megabyte.
