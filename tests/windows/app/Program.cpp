@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,45 @@ std::string Window::panelOnceItIs(std::string_view name, const std::string &expe
     std::string now;
     eventually([&] { return (now = panel(name)) == expected; }, 10000);
     return now;
+}
+
+std::vector<std::vector<std::string>> Window::rows(std::string_view name) const
+{
+    const HWND table = control(name);
+    const int count = int(send(table, LVM_GETITEMCOUNT, 0, 0));
+    const int columns = int(send(ListView_GetHeader(table), HDM_GETITEMCOUNT, 0, 0));
+    // The item and its text's buffer in the list view's own process.
+    constexpr size_t kLength = 256;
+    struct Remote {
+        LVITEMW item;
+        wchar_t text[kLength];
+    };
+    auto *remote = static_cast<Remote *>(
+        VirtualAllocEx(process_, nullptr, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) {
+        ADD_FAILURE() << "VirtualAllocEx: error " << GetLastError();
+        return {};
+    }
+    std::vector<std::vector<std::string>> rows(size_t(std::max(count, 0)));
+    for (int row = 0; row < count; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.pszText = remote->text;
+            item.cchTextMax = int(kLength);
+            SIZE_T done = 0;
+            if (!WriteProcessMemory(process_, &remote->item, &item, sizeof item, &done))
+                ADD_FAILURE() << "WriteProcessMemory: error " << GetLastError();
+            const size_t length =
+                size_t(send(table, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&remote->item)));
+            std::wstring text(std::min(length, kLength - 1), L'\0');
+            if (!ReadProcessMemory(process_, remote->text, text.data(), text.size() * sizeof(wchar_t), &done))
+                ADD_FAILURE() << "ReadProcessMemory: error " << GetLastError();
+            rows[size_t(row)].push_back(utf8(text));
+        }
+    }
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    return rows;
 }
 
 int Window::selection(std::string_view list) const

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winapp {
 
@@ -36,6 +37,8 @@ public:
     // seconds otherwise: for what the program shows after a dialog closes.
     std::string panelOnceItIs(std::string_view name, const std::string &expected) const;
     int selection(std::string_view list) const;
+    // A table's rows, each cell's text, read through the program's memory.
+    std::vector<std::vector<std::string>> rows(std::string_view table) const;
     bool enabled(std::string_view name) const { return IsWindowEnabled(control(name)); }
 
     // Typing into an edit box: its text replaced (WM_SETTEXT, which sends
