@@ -294,6 +294,13 @@ Window Program::dialog(const forms::Description &description) const
     return window ? Window(window, description, process_.hProcess) : Window();
 }
 
+HWND Program::window(std::string_view caption) const
+{
+    HWND window = nullptr;
+    eventually([&] { return (window = find(caption)) != nullptr; });
+    return window;
+}
+
 bool Program::gone(const Window &window)
 {
     return eventually([&] { return !window.exists() || !IsWindowVisible(window.handle()); });

@@ -78,6 +78,9 @@ public:
     void altKey(char letter) const;
     // The dialog of that description once it is shown; empty after the bound.
     Window dialog(const forms::Description &description) const;
+    // Any window of the program by its caption (a file dialog, a message
+    // box) once it is shown; null after the bound.
+    HWND window(std::string_view caption) const;
     // Waits for the window to be gone; false after the bound.
     static bool gone(const Window &window);
     // Waits for the program to end; its exit code, or STILL_ACTIVE.

@@ -7,10 +7,12 @@
 #include "HledatModuly.h"
 #include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
+#include "SitoveParam.h"
 #include "Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -111,13 +113,64 @@ TEST_F(W_KX4860Tools, StopEndsALongSearchWithWhatItFound)
     EXPECT_NE(dialog.text("Label7"), text::searchCount(256, 256, 1)) << "stopped before the end";
 }
 
-TEST_F(W_KX4860Tools, ScreenshotOfTheRestoreWindow)
+// The first edit of a file dialog is its file name.
+BOOL CALLBACK firstEdit(HWND child, LPARAM found)
+{
+    wchar_t name[16];
+    GetClassNameW(child, name, 16);
+    if (std::wstring_view(name) != L"Edit" || !IsWindowVisible(child))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = child;
+    return FALSE;
+}
+
+// A file dialog of that caption answered as a user does: the path typed
+// into its name box and its OK pressed.
+void answerFileDialog(const Program &program, std::string_view caption, const std::filesystem::path &path)
+{
+    const HWND dialog = program.window(caption);
+    ASSERT_TRUE(dialog) << "no file dialog \"" << caption << "\"";
+    HWND name = nullptr;
+    EnumChildWindows(dialog, firstEdit, reinterpret_cast<LPARAM>(&name));
+    ASSERT_TRUE(name) << "no file name box";
+    const std::wstring text = path.wstring();
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+}
+
+// A backup saved from the menu, one field changed in the module, and the
+// restore window shows that field alone, then writes it back.
+TEST_F(W_KX4860Tools, ABackupRestoresTheOneFieldChangedSince)
 {
     ASSERT_NO_FATAL_FAILURE(connectLan());
-    const Window dialog = open("Obnovit konfiguraci", forms::kRestoreDialog);
+    const std::filesystem::path backup = program->folder() / "zaloha.json";
+    program->choose("Zálohovat konfiguraci");
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(*program, text::kSaveBackup, backup));
+    const HWND told = program->window(text::kBackupTitle);
+    ASSERT_TRUE(told) << "the outcome is told";
+    PostMessageW(told, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+
+    Window dialog = open("Síťové parametry", forms::kNetworkDialog);
     ASSERT_TRUE(dialog.exists());
-    EXPECT_EQ(dialog.panel("StatusPanel"), text::kNoMessage);
+    dialog.press("Button1");
+    const std::string timeout = dialog.text("Edit14");
+    ASSERT_EQ(dialog.panel("StatusPanel"), text::kRead);
+    dialog.type("Edit14", timeout == "30" ? "40" : "30");
+    dialog.press("Button2");
+    ASSERT_EQ(dialog.panel("StatusPanel"), text::kWritten);
+    dialog.press("Button4");
+    ASSERT_TRUE(Program::gone(dialog));
+
+    dialog = open("Obnovit konfiguraci", forms::kRestoreDialog);
+    ASSERT_TRUE(dialog.exists());
     EXPECT_FALSE(dialog.enabled("Button2")) << "no backup open";
+    PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(*program, text::kOpenBackup, backup));
+    EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::differences(1)), text::differences(1));
+    EXPECT_EQ(dialog.rows("ListView1"),
+              (Rows{{std::string(text::fieldCaption(kx::Field::UdpTimeout)), timeout == "30" ? "40" : "30", timeout}}));
+    EXPECT_TRUE(dialog.enabled("Button2"));
     shoot(dialog, "restore-dialog-windows.png");
 }
 
