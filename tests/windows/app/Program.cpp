@@ -63,6 +63,7 @@ template <typename Condition> bool eventually(Condition condition, DWORD bound =
 struct Search {
     DWORD process;
     std::wstring caption;
+    const wchar_t *className = nullptr; // any when null
     HWND found = nullptr;
 };
 
@@ -76,6 +77,9 @@ BOOL CALLBACK visit(HWND window, LPARAM parameter)
     wchar_t caption[256];
     const int length = GetWindowTextW(window, caption, 256);
     if (search.caption != std::wstring_view(caption, size_t(std::max(length, 0))))
+        return TRUE;
+    wchar_t name[64];
+    if (search.className && (!GetClassNameW(window, name, 64) || std::wstring_view(name) != search.className))
         return TRUE;
     search.found = window;
     return FALSE;
@@ -257,9 +261,9 @@ Program::~Program()
     fs::remove_all(folder_, error);
 }
 
-HWND Program::find(std::string_view caption) const
+HWND Program::find(std::string_view caption, const wchar_t *className) const
 {
-    Search search{process_.dwProcessId, wide(caption)};
+    Search search{process_.dwProcessId, wide(caption), className};
     EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -294,10 +298,10 @@ Window Program::dialog(const forms::Description &description) const
     return window ? Window(window, description, process_.hProcess) : Window();
 }
 
-HWND Program::window(std::string_view caption) const
+HWND Program::window(std::string_view caption, const wchar_t *className) const
 {
     HWND window = nullptr;
-    eventually([&] { return (window = find(caption)) != nullptr; });
+    eventually([&] { return (window = find(caption, className)) != nullptr; });
     return window;
 }
 

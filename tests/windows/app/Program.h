@@ -79,8 +79,9 @@ public:
     // The dialog of that description once it is shown; empty after the bound.
     Window dialog(const forms::Description &description) const;
     // Any window of the program by its caption (a file dialog, a message
-    // box) once it is shown; null after the bound.
-    HWND window(std::string_view caption) const;
+    // box, of the system's dialog class "#32770") once it is shown; null
+    // after the bound.
+    HWND window(std::string_view caption, const wchar_t *className = nullptr) const;
     // Waits for the window to be gone; false after the bound.
     static bool gone(const Window &window);
     // Waits for the program to end; its exit code, or STILL_ACTIVE.
@@ -89,7 +90,7 @@ public:
     std::string settings() const;
 
 private:
-    HWND find(std::string_view caption) const;
+    HWND find(std::string_view caption, const wchar_t *className = nullptr) const;
 
     std::filesystem::path folder_;
     PROCESS_INFORMATION process_{};

@@ -124,6 +124,15 @@ BOOL CALLBACK firstEdit(HWND child, LPARAM found)
     return FALSE;
 }
 
+// The message box of that caption the program asks, answered with
+// `answer`: the restore window has the same caption, not the dialog class.
+void answerQuestion(const Program &program, std::string_view caption, int answer)
+{
+    const HWND question = program.window(caption, L"#32770");
+    ASSERT_TRUE(question) << "no question \"" << caption << "\"";
+    PostMessageW(question, WM_COMMAND, WPARAM(answer), 0);
+}
+
 // A file dialog of that caption answered as a user does: the path typed
 // into its name box and its OK pressed.
 void answerFileDialog(const Program &program, std::string_view caption, const std::filesystem::path &path)
@@ -172,6 +181,22 @@ TEST_F(W_KX4860Tools, ABackupRestoresTheOneFieldChangedSince)
               (Rows{{std::string(text::fieldCaption(kx::Field::UdpTimeout)), timeout == "30" ? "40" : "30", timeout}}));
     EXPECT_TRUE(dialog.enabled("Button2"));
     shoot(dialog, "restore-dialog-windows.png");
+
+    PostMessageW(dialog.control("Button2"), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(*program, text::kRestoreTitle, IDYES));
+    const std::string restored = text::restored({std::string(text::fieldCaption(kx::Field::UdpTimeout))});
+    EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", restored), restored);
+    EXPECT_EQ(dialog.rows("ListView1"), Rows{});
+    EXPECT_FALSE(dialog.enabled("Button2")) << "nothing left to write";
+    dialog.press("Button4");
+    ASSERT_TRUE(Program::gone(dialog));
+
+    dialog = open("Síťové parametry", forms::kNetworkDialog);
+    ASSERT_TRUE(dialog.exists());
+    dialog.press("Button1");
+    EXPECT_EQ(dialog.panel("StatusPanel"), text::kRead);
+    EXPECT_EQ(dialog.text("Edit14"), timeout) << "the module holds the backup's value again";
+    dialog.press("Button4");
 }
 
 } // namespace
