@@ -19,7 +19,7 @@ constexpr std::array<Column, 5> kColumns = {{
     {"Adresa", 60},
     {"IP adresa", 110},
     {"UDP port", 70},
-    {"Typ", 90},
+    {"Typ", 100},
     {"Verze", 60},
 }};
 

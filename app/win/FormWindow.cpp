@@ -356,12 +356,6 @@ void FormWindow::layout(UINT dpi)
             rights.push_back((rights.empty() ? 0 : rights.back()) + scaled(c.width, dpi_));
             continue;
         }
-        if (c.kind == Kind::Table) {
-            // The last column takes what the others leave.
-            for (size_t k = 0; k < c.columns.size(); ++k)
-                SendMessageW(control, LVM_SETCOLUMNWIDTH, WPARAM(k),
-                             k + 1 == c.columns.size() ? LVSCW_AUTOSIZE_USEHEADER : scaled(c.columns[k].width, dpi_));
-        }
         int height = scaled(c.height, dpi_);
         if (c.kind == Kind::Label && c.height == 0)
             height = lineHeight;
@@ -387,6 +381,8 @@ void FormWindow::layout(UINT dpi)
         }
         SetWindowPos(control, nullptr, scaled(c.x, dpi_), scaled(c.y, dpi_), scaled(c.width, dpi_), height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.kind == Kind::Table)
+            sizeColumns(control, c);
     }
     if (statusBar_) {
         placeStatusBar();
@@ -395,6 +391,23 @@ void FormWindow::layout(UINT dpi)
         SendMessageW(statusBar_, SB_SETPARTS, WPARAM(rights.size()), reinterpret_cast<LPARAM>(rights.data()));
     }
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+// The last column takes what the others leave, less room for a scroll bar
+// once rows fill the table: LVSCW_AUTOSIZE_USEHEADER gives it only its
+// heading's width under wine.
+void FormWindow::sizeColumns(HWND table, const forms::Control &c)
+{
+    RECT client{};
+    GetClientRect(table, &client);
+    int left = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    for (size_t k = 0; k < c.columns.size(); ++k) {
+        int width = scaled(c.columns[k].width, dpi_);
+        if (k + 1 == c.columns.size())
+            width = std::max(width, left);
+        SendMessageW(table, LVM_SETCOLUMNWIDTH, WPARAM(k), width);
+        left -= width;
+    }
 }
 
 void FormWindow::placeStatusBar()

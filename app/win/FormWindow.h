@@ -81,6 +81,7 @@ private:
     // Places, sizes and font for the window's DPI.
     void layout(UINT dpi);
     void placeStatusBar();
+    void sizeColumns(HWND table, const forms::Control &c);
     void show(size_t control);
     void showRows(size_t index, const forms::ControlState &state);
     // The index of the window's default button; -1 for none.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,7 @@ template <typename Condition> bool eventually(Condition condition, DWORD bound =
 struct Search {
     DWORD process;
     std::wstring caption;
+    const wchar_t *className = nullptr; // any when null
     HWND found = nullptr;
 };
 
@@ -75,6 +77,9 @@ BOOL CALLBACK visit(HWND window, LPARAM parameter)
     wchar_t caption[256];
     const int length = GetWindowTextW(window, caption, 256);
     if (search.caption != std::wstring_view(caption, size_t(std::max(length, 0))))
+        return TRUE;
+    wchar_t name[64];
+    if (search.className && (!GetClassNameW(window, name, 64) || std::wstring_view(name) != search.className))
         return TRUE;
     search.found = window;
     return FALSE;
@@ -160,6 +165,45 @@ std::string Window::panelOnceItIs(std::string_view name, const std::string &expe
     return now;
 }
 
+std::vector<std::vector<std::string>> Window::rows(std::string_view name) const
+{
+    const HWND table = control(name);
+    const int count = int(send(table, LVM_GETITEMCOUNT, 0, 0));
+    const int columns = int(send(ListView_GetHeader(table), HDM_GETITEMCOUNT, 0, 0));
+    // The item and its text's buffer in the list view's own process.
+    constexpr size_t kLength = 256;
+    struct Remote {
+        LVITEMW item;
+        wchar_t text[kLength];
+    };
+    auto *remote = static_cast<Remote *>(
+        VirtualAllocEx(process_, nullptr, sizeof(Remote), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) {
+        ADD_FAILURE() << "VirtualAllocEx: error " << GetLastError();
+        return {};
+    }
+    std::vector<std::vector<std::string>> rows(size_t(std::max(count, 0)));
+    for (int row = 0; row < count; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.pszText = remote->text;
+            item.cchTextMax = int(kLength);
+            SIZE_T done = 0;
+            if (!WriteProcessMemory(process_, &remote->item, &item, sizeof item, &done))
+                ADD_FAILURE() << "WriteProcessMemory: error " << GetLastError();
+            const size_t length =
+                size_t(send(table, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&remote->item)));
+            std::wstring text(std::min(length, kLength - 1), L'\0');
+            if (!ReadProcessMemory(process_, remote->text, text.data(), text.size() * sizeof(wchar_t), &done))
+                ADD_FAILURE() << "ReadProcessMemory: error " << GetLastError();
+            rows[size_t(row)].push_back(utf8(text));
+        }
+    }
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    return rows;
+}
+
 int Window::selection(std::string_view list) const
 {
     return int(send(control(list), CB_GETCURSEL, 0, 0));
@@ -221,9 +265,9 @@ Program::~Program()
     fs::remove_all(folder_, error);
 }
 
-HWND Program::find(std::string_view caption) const
+HWND Program::find(std::string_view caption, const wchar_t *className) const
 {
-    Search search{process_.dwProcessId, wide(caption)};
+    Search search{process_.dwProcessId, wide(caption), className};
     EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -256,6 +300,13 @@ Window Program::dialog(const forms::Description &description) const
     HWND window = nullptr;
     eventually([&] { return (window = find(description.caption)) != nullptr; });
     return window ? Window(window, description, process_.hProcess) : Window();
+}
+
+HWND Program::window(std::string_view caption, const wchar_t *className) const
+{
+    HWND window = nullptr;
+    eventually([&] { return (window = find(caption, className)) != nullptr; });
+    return window;
 }
 
 bool Program::gone(const Window &window)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winapp {
 
@@ -36,6 +37,8 @@ public:
     // seconds otherwise: for what the program shows after a dialog closes.
     std::string panelOnceItIs(std::string_view name, const std::string &expected) const;
     int selection(std::string_view list) const;
+    // A table's rows, each cell's text, read through the program's memory.
+    std::vector<std::vector<std::string>> rows(std::string_view table) const;
     bool enabled(std::string_view name) const { return IsWindowEnabled(control(name)); }
 
     // Typing into an edit box: its text replaced (WM_SETTEXT, which sends
@@ -75,6 +78,10 @@ public:
     void altKey(char letter) const;
     // The dialog of that description once it is shown; empty after the bound.
     Window dialog(const forms::Description &description) const;
+    // Any window of the program by its caption (a file dialog, a message
+    // box, of the system's dialog class "#32770") once it is shown; null
+    // after the bound.
+    HWND window(std::string_view caption, const wchar_t *className = nullptr) const;
     // Waits for the window to be gone; false after the bound.
     static bool gone(const Window &window);
     // Waits for the program to end; its exit code, or STILL_ACTIVE.
@@ -83,7 +90,7 @@ public:
     std::string settings() const;
 
 private:
-    HWND find(std::string_view caption) const;
+    HWND find(std::string_view caption, const wchar_t *className = nullptr) const;
 
     std::filesystem::path folder_;
     PROCESS_INFORMATION process_{};

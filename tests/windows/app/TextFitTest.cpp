@@ -7,7 +7,9 @@
 // the running program.
 #include "FormWindow.h"
 #include "Hlavni.h"
+#include "HledatModuly.h"
 #include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 #include "Texts.h"
@@ -92,8 +94,40 @@ int room(const FormWindow &window, size_t index, Kind kind, int part)
         // its left edge (DrawStatusText).
         return rect.right - rect.left - 2 * GetSystemMetrics(SM_CXBORDER) - 3;
     }
+    case Kind::Progress:
+    case Kind::Table:
+        break; // no text of their own; a table's columns are measured apart
     }
     return 0;
+}
+
+// A table's misfits: each heading, with the header's margins of 3 edges a
+// side, and each cell its logic can show, with the 12 pixels a list view
+// keeps beside a cell's text (what LVSCW_AUTOSIZE adds to the widest).
+std::string tableMisfits(const forms::Description &description, size_t index, HWND table, int &checked)
+{
+    const forms::Control &c = description.controls[index];
+    std::vector<std::pair<size_t, std::wstring>> texts;
+    for (size_t k = 0; k < c.columns.size(); ++k)
+        texts.emplace_back(k, wide(c.columns[k].caption));
+    const size_t headings = texts.size();
+    for (const forms::text::Cell &cell : forms::text::everyCell(description)) {
+        if (cell.table == c.name)
+            texts.emplace_back(cell.column, wide(cell.text));
+    }
+    std::string found;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto &[column, text] = texts[i];
+        const int width = int(SendMessageW(table, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+        const int given = width - (i < headings ? 6 * GetSystemMetrics(SM_CXEDGE) : 12);
+        const int needed = widthIn(table, text);
+        if (needed > given)
+            found += std::string(description.name) + "/" + std::string(c.name) + " column " + std::to_string(column) +
+                     ": \"" + ascii(text) + "\" needs " + std::to_string(needed) + " px, has " + std::to_string(given) +
+                     "\n";
+        ++checked;
+    }
+    return found;
 }
 
 std::vector<std::wstring> items(HWND list)
@@ -133,6 +167,8 @@ std::string misfits(forms::Form &form, int &checked)
             if (own.empty())
                 found += std::string(c.name) + ": no items\n";
             texts.insert(texts.end(), own.begin(), own.end());
+        } else if (c.kind == Kind::Table) {
+            found += tableMisfits(description, i, control, checked);
         } else if (c.kind != Kind::Edit && !c.text.empty()) {
             texts.push_back(wide(forms::withoutMark(c.text)));
         }
@@ -161,7 +197,10 @@ TEST(W_KX4860TextFit, EveryTextOfEveryWindowFitsItsControl)
     forms::TForm2 connection(&record);
     forms::TForm12 address(&record);
     forms::TForm5 network(&record);
-    for (forms::Form *form : std::initializer_list<forms::Form *>{&main, &connection, &address, &network}) {
+    forms::THledatModuly find(&record);
+    forms::TObnovitKonfiguraci restore(&record, nullptr);
+    for (forms::Form *form :
+         std::initializer_list<forms::Form *>{&main, &connection, &address, &network, &find, &restore}) {
         SCOPED_TRACE(std::string(form->description().caption));
         int checked = 0;
         EXPECT_EQ(misfits(*form, checked), "");

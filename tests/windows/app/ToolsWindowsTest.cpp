@@ -1,0 +1,202 @@
+// The tools of W_KX4860.exe's menu "Nástroje" driven as a user drives them,
+// against kx4860-sim on loopback: the same module at 127.0.0.1 and 127.0.0.2
+// on one port (the fixtures leave it in KX_SIM_PORT_WINAPP_FIND).
+#include "Program.h"
+#include "Screenshot.h"
+
+#include "HledatModuly.h"
+#include "ObnovitKonfiguraci.h"
+#include "Pripojeni.h"
+#include "SitoveParam.h"
+#include "Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace winapp;
+namespace text = forms::text;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int kLan = 5; // "LAN rozhraní PC"
+
+class W_KX4860Tools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        simPort = environment("KX_SIM_PORT_WINAPP_FIND");
+        ASSERT_FALSE(simPort.empty()) << "no KX_SIM_PORT_WINAPP_FIND: run under ctest, whose fixtures set it";
+        try {
+            program = std::make_unique<Program>();
+        } catch (const std::exception &error) {
+            FAIL() << error.what();
+        }
+    }
+
+    // The LAN interface at the first simulator, connected in the connection
+    // dialog as a user does it: the search's interface and port.
+    void connectLan()
+    {
+        program->choose("&Připojení");
+        const Window dialog = program->dialog(forms::kConnectionDialog);
+        ASSERT_TRUE(dialog.exists());
+        dialog.choose("ComboBox2", kLan);
+        dialog.type("Edit2", "127.0.0.1");
+        dialog.type("Edit3", simPort);
+        dialog.type("Edit4", "300");
+        dialog.type("Edit1", "1");
+        dialog.press("Button1");
+        EXPECT_EQ(dialog.text("Panel1"), std::string(text::kConnected) + "KX-4860  v.2.01");
+        dialog.press("Button2");
+        ASSERT_TRUE(Program::gone(dialog));
+    }
+
+    Window open(const char *menu, const forms::Description &description)
+    {
+        program->choose(menu);
+        Window dialog = program->dialog(description);
+        EXPECT_TRUE(dialog.exists()) << "no window \"" << description.caption << "\"";
+        return dialog;
+    }
+
+    std::string simPort;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(W_KX4860Tools, AHostSearchListsExactlyTheTwoModulesStarted)
+{
+    ASSERT_NO_FATAL_FAILURE(connectLan());
+    const Window dialog = open("Hledat moduly", forms::kFindModulesDialog);
+    ASSERT_TRUE(dialog.exists());
+    dialog.choose("ComboBox1", 1);
+    EXPECT_EQ(dialog.text("Label4"), text::kAddressAt);
+    EXPECT_EQ(dialog.text("Edit1"), "1") << "the connection's address";
+    // Hosts with no simulator between and after the two.
+    dialog.type("Edit3", "127.0.0.1-127.0.0.4");
+    dialog.press("Button1");
+
+    const std::vector<std::string> module = {"KX-4860 ", "2.01"};
+    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, module[0], module[1]},
+                                              {"1", "127.0.0.2", simPort, module[0], module[1]}}));
+    EXPECT_EQ(dialog.text("Label7"), text::searchCount(4, 4, 2));
+    EXPECT_EQ(dialog.panel("StatusPanel"), text::searchDone(2));
+    EXPECT_TRUE(dialog.enabled("Button1")) << "given back after the search";
+    EXPECT_FALSE(dialog.enabled("Button2"));
+    EXPECT_FALSE(dialog.enabled("Button3")) << "nothing chosen yet";
+    shoot(dialog, "find-modules-dialog-windows.png");
+}
+
+TEST_F(W_KX4860Tools, StopEndsALongSearchWithWhatItFound)
+{
+    ASSERT_NO_FATAL_FAILURE(connectLan());
+    const Window dialog = open("Hledat moduly", forms::kFindModulesDialog);
+    ASSERT_TRUE(dialog.exists());
+    // Every bus address at one host: 255 of them wait out the time-out.
+    EXPECT_EQ(dialog.text("Edit1"), "0");
+    EXPECT_EQ(dialog.text("Edit2"), "255");
+    // Posted, as a click is: the search runs in the button's handler.
+    PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+    const ULONGLONG end = GetTickCount64() + kAnswerMs;
+    while (dialog.rows("ListView1").empty() && GetTickCount64() < end)
+        Sleep(50);
+    ASSERT_EQ(dialog.rows("ListView1").size(), 1u) << "address 1 found";
+    EXPECT_TRUE(dialog.enabled("Button2"));
+    EXPECT_FALSE(dialog.enabled("Button1")) << "during the search";
+    dialog.press("Button2");
+    EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::searchStopped(1)), text::searchStopped(1));
+    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, "KX-4860 ", "2.01"}}));
+    EXPECT_TRUE(dialog.enabled("Button1"));
+    EXPECT_NE(dialog.text("Label7"), text::searchCount(256, 256, 1)) << "stopped before the end";
+}
+
+// The first edit of a file dialog is its file name.
+BOOL CALLBACK firstEdit(HWND child, LPARAM found)
+{
+    wchar_t name[16];
+    GetClassNameW(child, name, 16);
+    if (std::wstring_view(name) != L"Edit" || !IsWindowVisible(child))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = child;
+    return FALSE;
+}
+
+// The message box of that caption the program asks, answered with
+// `answer`: the restore window has the same caption, not the dialog class.
+void answerQuestion(const Program &program, std::string_view caption, int answer)
+{
+    const HWND question = program.window(caption, L"#32770");
+    ASSERT_TRUE(question) << "no question \"" << caption << "\"";
+    PostMessageW(question, WM_COMMAND, WPARAM(answer), 0);
+}
+
+// A file dialog of that caption answered as a user does: the path typed
+// into its name box and its OK pressed.
+void answerFileDialog(const Program &program, std::string_view caption, const std::filesystem::path &path)
+{
+    const HWND dialog = program.window(caption);
+    ASSERT_TRUE(dialog) << "no file dialog \"" << caption << "\"";
+    HWND name = nullptr;
+    EnumChildWindows(dialog, firstEdit, reinterpret_cast<LPARAM>(&name));
+    ASSERT_TRUE(name) << "no file name box";
+    const std::wstring text = path.wstring();
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+}
+
+// A backup saved from the menu, one field changed in the module, and the
+// restore window shows that field alone, then writes it back.
+TEST_F(W_KX4860Tools, ABackupRestoresTheOneFieldChangedSince)
+{
+    ASSERT_NO_FATAL_FAILURE(connectLan());
+    const std::filesystem::path backup = program->folder() / "zaloha.json";
+    program->choose("Zálohovat konfiguraci");
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(*program, text::kSaveBackup, backup));
+    const HWND told = program->window(text::kBackupTitle);
+    ASSERT_TRUE(told) << "the outcome is told";
+    PostMessageW(told, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+
+    Window dialog = open("Síťové parametry", forms::kNetworkDialog);
+    ASSERT_TRUE(dialog.exists());
+    dialog.press("Button1");
+    const std::string timeout = dialog.text("Edit14");
+    ASSERT_EQ(dialog.panel("StatusPanel"), text::kRead);
+    dialog.type("Edit14", timeout == "30" ? "40" : "30");
+    dialog.press("Button2");
+    ASSERT_EQ(dialog.panel("StatusPanel"), text::kWritten);
+    dialog.press("Button4");
+    ASSERT_TRUE(Program::gone(dialog));
+
+    dialog = open("Obnovit konfiguraci", forms::kRestoreDialog);
+    ASSERT_TRUE(dialog.exists());
+    EXPECT_FALSE(dialog.enabled("Button2")) << "no backup open";
+    PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(*program, text::kOpenBackup, backup));
+    EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::differences(1)), text::differences(1));
+    EXPECT_EQ(dialog.rows("ListView1"),
+              (Rows{{std::string(text::fieldCaption(kx::Field::UdpTimeout)), timeout == "30" ? "40" : "30", timeout}}));
+    EXPECT_TRUE(dialog.enabled("Button2"));
+    shoot(dialog, "restore-dialog-windows.png");
+
+    PostMessageW(dialog.control("Button2"), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(*program, text::kRestoreTitle, IDYES));
+    const std::string restored = text::restored({std::string(text::fieldCaption(kx::Field::UdpTimeout))});
+    EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", restored), restored);
+    EXPECT_EQ(dialog.rows("ListView1"), Rows{});
+    EXPECT_FALSE(dialog.enabled("Button2")) << "nothing left to write";
+    dialog.press("Button4");
+    ASSERT_TRUE(Program::gone(dialog));
+
+    dialog = open("Síťové parametry", forms::kNetworkDialog);
+    ASSERT_TRUE(dialog.exists());
+    dialog.press("Button1");
+    EXPECT_EQ(dialog.panel("StatusPanel"), text::kRead);
+    EXPECT_EQ(dialog.text("Edit14"), timeout) << "the module holds the backup's value again";
+    dialog.press("Button4");
+}
+
+} // namespace
