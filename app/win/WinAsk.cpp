@@ -29,6 +29,19 @@ std::wstring extensionOf(const forms::FileKind &kind)
     return dot == std::wstring::npos ? std::wstring() : pattern.substr(dot + 1);
 }
 
+using FileDialog = BOOL(WINAPI *)(LPOPENFILENAMEW);
+
+// comdlg32 brings shell32 and more with it: loaded at the first file dialog,
+// not at every start; kept to the end, as a dialog may come again.
+FileDialog fileDialog(bool save)
+{
+    static const HMODULE library = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!library)
+        return nullptr;
+    return reinterpret_cast<FileDialog>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, save ? "GetSaveFileNameW" : "GetOpenFileNameW")));
+}
+
 std::optional<std::string> runFileDialog(std::string_view title, const forms::FileKind &kind,
                                          std::string_view suggested, bool save)
 {
@@ -50,8 +63,8 @@ std::optional<std::string> runFileDialog(std::string_view title, const forms::Fi
     dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_EXPLORER |
                    (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
-    const BOOL ok = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    if (!ok)
+    const FileDialog show = fileDialog(save);
+    if (!show || !show(&dialog))
         return std::nullopt;
     path.resize(wcslen(path.c_str()));
     return utf8(path);
