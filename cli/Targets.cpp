@@ -72,7 +72,7 @@ std::string checkHost(std::string_view host)
     const std::string problem = inQuotes(host) + " is not an IPv4 address or host name";
     if (host.empty() || host.size() > kMaxHostName)
         return problem;
-    if (std::all_of(host.begin(), host.end(), [](char c) { return isDigit(c) || c == '.'; }))
+    if (kx::digitsAndDotsOnly(host))
         return kx::parseDottedAddress(host) ? std::string() : problem;
     size_t start = 0;
     while (start <= host.size()) {

@@ -1,5 +1,6 @@
 #include "Pripojeni.h"
 
+#include "HostRange.h"
 #include "NastavAdr.h"
 #include "Qxxx860.h"
 #include "Sequences.h"
@@ -150,8 +151,10 @@ bool TForm2::takeUdpParameters(uint8_t type)
 {
     kx::TData &data = *data_;
     kx::UdpParameters &udp = kx::udpParameters(data, type);
-    // What passed stays stored when a later check fails.
-    if (text("Edit2").empty()) {
+    // What passed stays stored when a later check fails. Digits and dots are
+    // an address or invalid, as the tool reads them: QLAN would refuse them.
+    const std::string &host = text("Edit2");
+    if (host.empty() || (kx::digitsAndDotsOnly(host) && !kx::parseDottedAddress(host))) {
         showPanel(std::string(text::kInvalidIp));
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "FieldValues.h"
 
+#include <algorithm>
+
 namespace kx {
 
 std::optional<uint32_t> parseDottedAddress(std::string_view text)
@@ -10,6 +12,11 @@ std::optional<uint32_t> parseDottedAddress(std::string_view text)
     if (!parseValue(Field::Ip, text, values).empty())
         return std::nullopt;
     return uint32_t(values.ip[0]) << 24 | uint32_t(values.ip[1]) << 16 | uint32_t(values.ip[2]) << 8 | values.ip[3];
+}
+
+bool digitsAndDotsOnly(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 std::string dottedAddress(uint32_t address)

@@ -42,6 +42,9 @@ HostRangeParse parseHostRange(std::string_view text, uint64_t maxHosts = kMaxSca
 
 // A.B.C.D, each number 0-255 without a leading zero.
 std::optional<uint32_t> parseDottedAddress(std::string_view text);
+// A module host text of digits and dots only (the empty one too) is such an
+// address or invalid, never a name to look up.
+bool digitsAndDotsOnly(std::string_view text);
 std::string dottedAddress(uint32_t address);
 
 } // namespace kx

@@ -69,7 +69,9 @@ KX_DRIVER_EXPORT int32_t KX_DRIVER_CALL QLAN_Init(KxHandle *handle, const intptr
     }
     std::copy_n(init, KX_INIT_BLOCK_SIZE, data->init.begin());
     const char *host = reinterpret_cast<const char *>(init[KX_INIT_HOST]);
-    if (!host || *host == '\0') {
+    // Digits and dots that are no address are refused here, as no host is:
+    // never a name to look up.
+    if (!host || *host == '\0' || (qlan::digitsAndDotsOnly(host) && !qlan::dottedAddress(host))) {
         *handle = 0;
         return kWrongInitParameters;
     }

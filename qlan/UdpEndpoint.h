@@ -1,6 +1,7 @@
 // The instance's IPv4 datagram socket, bound to any local address on a port
 // the system chooses, and the lookup of the module host. One interface, an
-// implementation per platform (posix/, win/).
+// implementation per platform (posix/, win/); the reading of a host text is
+// the core's (Resolve.cpp), the same on both.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +48,17 @@ private:
 // The system's lookup of a host name, IPv4 only.
 std::optional<Ipv4> lookUpName(const std::string &name);
 
-// A dotted IPv4 address in the form inet_pton takes; none for any other text.
+// A.B.C.D, each number 0-255 without a leading zero; none for any other text.
 std::optional<Ipv4> dottedAddress(const std::string &text);
 
-// A dotted IPv4 address as it is; any other text is looked up with `lookUp`
-// on a helper thread while idle() runs about every millisecond, so that the
-// host's windows go on. None for a name that does not resolve, and for 0.0.0.0.
+// A text of digits and dots only (the empty one too): an address or
+// invalid, never a name to look up.
+bool digitsAndDotsOnly(const std::string &text);
+
+// A text of digits and dots as dottedAddress() reads it, without a lookup;
+// any other text is looked up with `lookUp` on a helper thread while idle()
+// runs about every millisecond, so that the host's windows go on. None for
+// an invalid address, a name that does not resolve, and 0.0.0.0.
 std::optional<Ipv4> resolveHost(const std::string &host, const std::function<void()> &idle,
                                 std::optional<Ipv4> (*lookUp)(const std::string &) = lookUpName);
 

@@ -28,11 +28,14 @@ constexpr int labelId(std::string_view name)
     return id;
 }
 
-// The window's font: "MS Sans Serif" 11 pixels high; where that face lacks
-// a character of the window's texts, the first of Microsoft Sans Serif,
-// Tahoma and Arial that has them all, else the system's dialog font. One
-// for the process, never deleted.
-HFONT monitorFont();
+// The window's font: "MS Sans Serif" 11 pixels high at 96 DPI, scaled to
+// `dpi`; where that face lacks a character of the window's texts, the first
+// of Microsoft Sans Serif, Tahoma and Arial that has them all, else the
+// system's dialog font. One a DPI for the process, never deleted.
+HFONT monitorFont(UINT dpi);
+
+// The DPI of the window, or of the screen before there is one.
+UINT monitorDpi(HWND window);
 
 // UTF-8 to UTF-16.
 std::wstring wide(std::string_view text);
@@ -62,6 +65,9 @@ public:
 
 private:
     friend LRESULT CALLBACK monitorWindowProc(HWND, UINT, WPARAM, LPARAM);
+    // Size, places and font at `dpi`, the layout's being given at 96; the
+    // window's top left corner stays at `x`, `y`.
+    void layout(UINT dpi, int x, int y);
     // The window is gone: destroyed by the host, or with its thread.
     void forget();
     // Every value label but the version from the record, shown or not.
@@ -71,6 +77,7 @@ private:
     const TData &data_;
     HWND window_ = nullptr;
     std::array<HWND, monitor::Count> values_{};
+    std::array<HWND, monitor::Count> captions_{};
     // What each value label shows: an unchanged text is not set again.
     std::array<std::string, monitor::Count> shown_{};
 };

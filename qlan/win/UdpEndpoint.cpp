@@ -134,12 +134,4 @@ std::optional<Ipv4> lookUpName(const std::string &name)
     return first;
 }
 
-std::optional<Ipv4> dottedAddress(const std::string &text)
-{
-    in_addr address{};
-    if (inet_pton(AF_INET, text.c_str(), &address) != 1)
-        return std::nullopt;
-    return address.s_addr;
-}
-
 } // namespace qlan

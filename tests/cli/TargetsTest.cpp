@@ -16,11 +16,13 @@ TEST(Host, AddressesAndNamesOnly)
     for (int i = 0; i < 4; ++i)
         longName += std::string(63, 'a') + ".";
     longName += "a"; // 257 characters, each label fine
-    for (const std::string &bad :
-         {std::string(), std::string("127.0.0.256"), std::string("127.0.0"), std::string("1.2.3.4.5"),
-          std::string("-lead"), std::string("trail-"), std::string("a..b"), std::string(".a"), std::string("a b"),
-          std::string("a_b"), std::string("a/b"), std::string("a:b"), std::string("host\n"), std::string("[::1]"),
-          std::string("--help"), std::string(64, 'a'), longName})
+    for (const std::string &bad : {std::string(),          std::string("127.0.0.256"), std::string("127.0.0.999"),
+                                   std::string("127.1"),   std::string("127.0.0.01"),  std::string("2130706433"),
+                                   std::string("127.0.0"), std::string("1.2.3.4.5"),   std::string("-lead"),
+                                   std::string("trail-"),  std::string("a..b"),        std::string(".a"),
+                                   std::string("a b"),     std::string("a_b"),         std::string("a/b"),
+                                   std::string("a:b"),     std::string("host\n"),      std::string("[::1]"),
+                                   std::string("--help"),  std::string(64, 'a'),       longName})
         EXPECT_EQ(checkHost(bad), inQuotes(bad) + " is not an IPv4 address or host name") << bad;
 }
 

@@ -148,7 +148,15 @@ TEST_F(ConnectionForm, TheUdpFieldsAreCheckedAndWhatPassedStaysStored)
                  {"10.0.0.1", "x", "100", "Neplatný UDP port"},
                  {"10.0.0.1", "5000", "65536", "Neplatný UDP timeout"},
                  {"10.0.0.1", "5000", "", "Neplatný UDP timeout"},
-                 {"", "5000", "100", "Neplatná IP adresa"}};
+                 {"", "5000", "100", "Neplatná IP adresa"},
+                 // Digits and dots: an address or invalid, never a name.
+                 {"127.0.0.2", "5000", "100", nullptr},
+                 {"127.0.0.999", "5000", "100", "Neplatná IP adresa"},
+                 {"127.1", "5000", "100", "Neplatná IP adresa"},
+                 {"127.0.0.01", "5000", "100", "Neplatná IP adresa"},
+                 {"2130706433", "5000", "100", "Neplatná IP adresa"},
+                 {"127.0.0.1.", "5000", "100", "Neplatná IP adresa"},
+                 {"module-7.local", "5000", "100", nullptr}};
     for (const auto &c : cases) {
         choose(4);
         form.edited("Edit2", c.ip);

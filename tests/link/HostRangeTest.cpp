@@ -78,4 +78,13 @@ TEST(HostRange, DottedBothWays)
     EXPECT_EQ(dottedAddress(0xC0A80063), "192.168.0.99");
 }
 
+// Which host texts are an address or invalid, never a name.
+TEST(HostRange, DigitsAndDotsOnly)
+{
+    for (const char *text : {"", ".", "127.0.0.1", "127.0.0.999", "127.1", "2130706433", "1..2"})
+        EXPECT_TRUE(digitsAndDotsOnly(text)) << '"' << text << '"';
+    for (const char *text : {"localhost", "127.0.0.1a", "127.0.0.1 ", "-1.0.0.1", "0x7f.0.0.1", "1,2"})
+        EXPECT_FALSE(digitsAndDotsOnly(text)) << '"' << text << '"';
+}
+
 } // namespace

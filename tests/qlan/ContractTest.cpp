@@ -40,7 +40,9 @@ TEST(QlanContract, InitRefusesAHandleVariableInUse)
 
 TEST(QlanContract, InitWantsAHostText)
 {
-    for (const char *host : {static_cast<const char *>(nullptr), ""}) {
+    // Digits and dots that are no address are refused as no text is: before
+    // any exchange, so no name service is ever asked about them.
+    for (const char *host : {static_cast<const char *>(nullptr), "", "127.0.0.999", "127.1", "2130706433", "127..1"}) {
         std::array<intptr_t, KX_INIT_BLOCK_SIZE> init{};
         init[0] = reinterpret_cast<intptr_t>(host);
         init[1] = 5000;

@@ -290,6 +290,8 @@ TEST_F(W_KX4860, AnInvalidValueShowsItsMessageAndSendsNothing)
     // The connection dialog: its own checks come before anything is sent.
     const Case connecting[] = {
         {"&Připojení", forms::kConnectionDialog, "Edit2", "", std::string(text::kInvalidIp)},
+        // Digits and dots that are no address: refused, never looked up.
+        {"&Připojení", forms::kConnectionDialog, "Edit2", "127.0.0.999", std::string(text::kInvalidIp)},
         {"&Připojení", forms::kConnectionDialog, "Edit3", "65536", std::string(text::kInvalidPort)},
         {"&Připojení", forms::kConnectionDialog, "Edit3", "port", std::string(text::kInvalidPort)},
         {"&Připojení", forms::kConnectionDialog, "Edit4", "-1", std::string(text::kInvalidTimeout)},

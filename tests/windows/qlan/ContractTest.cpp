@@ -61,10 +61,12 @@ TEST_F(Qlan, InitRefusesAHandleVariableInUse)
 
 TEST_F(Qlan, InitWantsABlockAndAHostText)
 {
-    for (const char *host : {static_cast<const char *>(nullptr), ""}) {
+    // Digits and dots that are no address are refused as no text is: before
+    // any exchange, so no name service is ever asked about them.
+    for (const char *host : {static_cast<const char *>(nullptr), "", "127.0.0.999", "127.1", "2130706433", "127..1"}) {
         Block block{reinterpret_cast<intptr_t>(host), simPort(), 100};
         KxHandle handle = 0;
-        EXPECT_EQ(qlan().init(&handle, block.data()), kWrongInitParameters) << (host ? "empty text" : "no text");
+        EXPECT_EQ(qlan().init(&handle, block.data()), kWrongInitParameters) << (host ? host : "no text");
         EXPECT_EQ(handle, 0u);
     }
     KxHandle handle = 0;
