@@ -159,17 +159,19 @@ public:
     {
         if (plan.trace.empty())
             return;
-        std::string connection = std::string(interfaceName(plan.connection.type)) + " ";
-        if (plan.command == Command::ScanHosts)
-            connection += dottedAddress(plan.hosts.first) + "-" + dottedAddress(plan.hosts.last) + ":" +
-                          std::to_string(plan.connection.port) + "/" + std::to_string(plan.connection.address);
-        else if (const std::string label = endpointLabel(plan.connection); plan.command == Command::ScanAddresses)
-            connection += label.substr(0, label.rfind('/') + 1) + std::to_string(plan.addresses.first) + "-" +
-                          std::to_string(plan.addresses.last);
-        else
-            connection += label;
+        // The header names only what the run reaches; with a targets file
+        // each line names its module.
+        std::string connection = std::string(interfaceName(plan.connection.type));
         if (plan.withTargets)
             connection += ", every module of the targets file";
+        else if (plan.command == Command::ScanHosts)
+            connection += " " + dottedAddress(plan.hosts.first) + "-" + dottedAddress(plan.hosts.last) + ":" +
+                          std::to_string(plan.connection.port) + "/" + std::to_string(plan.connection.address);
+        else if (const std::string label = endpointLabel(plan.connection); plan.command == Command::ScanAddresses)
+            connection += " " + label.substr(0, label.rfind('/') + 1) + std::to_string(plan.addresses.first) + "-" +
+                          std::to_string(plan.addresses.last);
+        else
+            connection += " " + label;
         on_ = kx::startTrace(pathFromUtf8(plan.trace), std::string("kx4860 ") + KX_VERSION, connection, error_);
     }
     ~TraceRun()

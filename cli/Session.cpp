@@ -34,8 +34,7 @@ std::unique_ptr<kx::Instance> openInstance(const Endpoint &endpoint)
 {
     std::string host;
     const kx::InitBlock block = initBlockFor(endpoint, host);
-    std::string place = usesUdp(endpoint.type) ? endpoint.host + ":" + std::to_string(endpoint.port) : "";
-    return std::make_unique<kx::Instance>(endpoint.type, block, endpoint.baudIndex, std::move(host), std::move(place));
+    return std::make_unique<kx::Instance>(endpoint.type, block, endpoint.baudIndex, std::move(host));
 }
 
 std::string endpointPlace(const Endpoint &e)

@@ -196,11 +196,15 @@ void TForm1::ZalohovatKonfiguraci1Click()
     ask_->tell(title, text::backupSaved(module, *path), false);
 }
 
-// The connection a trace's header names: "LAN 127.0.0.1:5000/1".
+// The connection a trace's header names: "LAN 127.0.0.1:5000/1"; the
+// interface alone while none is open, as the record's host may never be
+// reached (each line names where its request went).
 std::string TForm1::connectionText() const
 {
     const kx::InterfaceType *row = kx::interfaceType(data_->interfaceType);
     std::string text = row ? std::string(row->name) : std::to_string(data_->interfaceType);
+    if (!data_->connected)
+        return text;
     if (row && row->fields == kx::InterfaceFields::Udp) {
         const kx::UdpParameters &udp = kx::udpParameters(*data_, data_->interfaceType);
         text += " " + udp.ip + ":" + std::to_string(udp.port);

@@ -1,11 +1,10 @@
 #include "DriverInstance.h"
 
 #include "Qxxx860.h"
-#include "Trace.h"
 
 namespace kx {
 
-Instance::Instance(uint8_t type, InitBlock init, uint8_t baudIndex, std::string host, std::string place)
+Instance::Instance(uint8_t type, InitBlock init, uint8_t baudIndex, std::string host)
     : type_(type)
     , host_(std::move(host))
 {
@@ -17,8 +16,6 @@ Instance::Instance(uint8_t type, InitBlock init, uint8_t baudIndex, std::string 
         return;
     }
     open_ = true;
-    if (!place.empty())
-        traceInstance(type_, handle_, std::move(place));
     code_ = configureLine(type_, handle_, baudIndex);
     if (code_ != kx4860::kOk)
         failed_ = Step::Line;
@@ -28,7 +25,6 @@ Instance::~Instance()
 {
     if (!open_)
         return;
-    forgetTraceInstance(type_, handle_);
     driverCloseInstance(type_, handle_);
 }
 

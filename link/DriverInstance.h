@@ -17,8 +17,7 @@ public:
 
     // `host`: the Windows-1250 text the LAN types' init block points at
     // (KX_INIT_HOST); the instance keeps its own copy while it is open.
-    // `place` names it in a trace ("127.0.0.1:5000"), may be empty.
-    Instance(uint8_t type, InitBlock init, uint8_t baudIndex, std::string host = {}, std::string place = {});
+    Instance(uint8_t type, InitBlock init, uint8_t baudIndex, std::string host = {});
     ~Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;

@@ -135,6 +135,8 @@ int32_t DriverInit(uint8_t type, KxHandle &handle, const InitBlock &init)
         return kLibraryIncomplete + type;
     }
     b.instances = result == kOk ? 1 : 0;
+    if (result == kOk)
+        traceInstance(type, handle, init);
     return result;
 }
 
@@ -160,6 +162,7 @@ int32_t DriverDone(uint8_t type, KxHandle &handle)
     Binding &b = binding();
     if (!interfaceType(type) || !b.done)
         return kNotBound;
+    forgetTraceInstance(type, handle);
     const int32_t result = b.done(&handle);
     b.clearEntryPoints();
     if (--b.instances > 0)
@@ -177,8 +180,10 @@ int32_t driverOpenInstance(uint8_t type, KxHandle &handle, const InitBlock &init
     const int32_t result = callInit(b, handle, init);
     if (result == kOk && handle == 0)
         return kLibraryIncomplete + type;
-    if (result == kOk)
+    if (result == kOk) {
         ++b.instances;
+        traceInstance(type, handle, init);
+    }
     return result;
 }
 
@@ -187,6 +192,7 @@ int32_t driverCloseInstance(uint8_t type, KxHandle &handle)
     Binding &b = binding();
     if (!interfaceType(type) || !b.done || b.type != type)
         return kNotBound;
+    forgetTraceInstance(type, handle);
     const int32_t result = b.done(&handle);
     --b.instances;
     return result;

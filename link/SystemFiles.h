@@ -32,4 +32,8 @@ bool settingsStayBeside(const std::filesystem::path &exeDir, const std::filesyst
 // shows when the file is written there.
 void makeUserFolders(const std::filesystem::path &folder);
 
+// How a line of a text file ends here: CR LF on Windows, as its programs
+// and our settings file write them; LF elsewhere.
+std::string_view lineEnd();
+
 } // namespace kx::os

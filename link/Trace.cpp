@@ -3,6 +3,8 @@
 #include "InterfaceType.h"
 #include "Sequences.h"
 #include "SystemClock.h"
+#include "SystemFiles.h"
+#include "kx4860/Cp1250.h"
 
 #include <atomic>
 #include <cerrno>
@@ -63,7 +65,7 @@ bool startTrace(const std::filesystem::path &file, std::string_view program, std
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     trace.out << "# " << program << ", " << connection << ", "
-              << localTime(std::chrono::system_clock::to_time_t(now), int(ms)) << "\n";
+              << localTime(std::chrono::system_clock::to_time_t(now), int(ms)) << os::lineEnd();
     trace.out.flush();
     if (!trace.out) {
         trace.out.close();
@@ -87,8 +89,13 @@ bool tracing()
     return traceFile().on;
 }
 
-void traceInstance(uint8_t type, KxHandle handle, std::string place)
+void traceInstance(uint8_t type, KxHandle handle, const InitBlock &init)
 {
+    const InterfaceType *row = interfaceType(type);
+    if (!row || row->initShape != InitShape::Block || init[KX_INIT_HOST] == 0)
+        return;
+    std::string place = kx4860::cp1250::toUtf8(reinterpret_cast<const char *>(init[KX_INIT_HOST])) + ":" +
+                        std::to_string(init[KX_INIT_PORT]);
     TraceFile &trace = traceFile();
     std::lock_guard lock(trace.mutex);
     trace.places[{type, handle}] = std::move(place);
@@ -129,7 +136,8 @@ void traceTransaction(const TraceRecord &record)
     if (!trace.on)
         return;
     const auto place = trace.places.find({record.type, record.handle});
-    trace.out << traceLine(record, place == trace.places.end() ? std::string_view() : place->second, text) << "\n";
+    trace.out << traceLine(record, place == trace.places.end() ? std::string_view() : place->second, text)
+              << os::lineEnd();
     trace.out.flush();
 }
 

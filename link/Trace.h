@@ -2,14 +2,14 @@
 // while the program runs: a header line naming the program and the
 // connection, then one line a transaction. ModuleTransaction writes it, so
 // every sequence of every front-end and every worker is in it; lines are
-// written whole, one at a time.
+// written whole, one at a time, and end as the platform's text lines do.
 //
 //   # kx4860 1.4.0, LAN 127.0.0.1:5000/1, 2026-12-16 00:05:12.345
 //   2026-12-16 00:05:12.351  LAN 127.0.0.1:5000  address 1  request 1 200 0 0 0 0 0 0  reply 0 75 88 45 52
 //     result 0 V pořádku  3 ms
 //
-// (one line: time with milliseconds, interface and the instance's place,
-// bus address, the request's eight values, the reply's status register and
+// (one line: time with milliseconds, interface and the host and port the
+// request went to, bus address, the request's eight values, the reply's status register and
 // four values, result code and its text, duration.)
 #pragma once
 
@@ -33,9 +33,11 @@ bool startTrace(const std::filesystem::path &file, std::string_view program, std
 void stopTrace();
 bool tracing();
 
-// What a transaction's line names its instance by ("127.0.0.1:5000"), kept
-// until forgotten; an instance not named is named by the interface alone.
-void traceInstance(uint8_t type, KxHandle handle, std::string place);
+// What a transaction's line names an open instance by: the host and port
+// its init block gives a LAN type ("127.0.0.1:5000"), kept until
+// forgotten; an instance of another type is named by the interface alone.
+// The driver binding calls these as it opens and closes each instance.
+void traceInstance(uint8_t type, KxHandle handle, const InitBlock &init);
 void forgetTraceInstance(uint8_t type, KxHandle handle);
 
 // One transaction as ModuleTransaction saw it.

@@ -4,7 +4,8 @@
 #   W_KX4860-VERSION-win64-setup.exe, W_KX4860-VERSION-win64.zip (and win32)
 # with the debug symbols of the stripped programs in package/symbols. A
 # first run installs what it needs (scripts/deps-windows.sh: MinGW-w64,
-# NSIS...). Prints the path of each file, one a line.
+# NSIS...). Prints the path of each file, one a line
+# (scripts/windows-package-files.sh), and exits 0 when all four are made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +14,4 @@ for preset in win64 win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target windows-package
 done
-ls "$PWD"/build/win{64,32}/package/W_KX4860-*-win{64,32}{-setup.exe,.zip} 2>/dev/null
+scripts/windows-package-files.sh "$PWD/build" win64 win32

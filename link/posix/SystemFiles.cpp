@@ -97,4 +97,9 @@ void makeUserFolders(const fs::path &folder)
     }
 }
 
+std::string_view lineEnd()
+{
+    return "\n";
+}
+
 } // namespace kx::os

@@ -102,4 +102,9 @@ void makeUserFolders(const fs::path &folder)
     fs::create_directories(folder, error);
 }
 
+std::string_view lineEnd()
+{
+    return "\r\n";
+}
+
 } // namespace kx::os

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace {
@@ -94,6 +95,10 @@ TEST(ToolTrace, WorkersWriteIntoOneTrace)
     ASSERT_EQ(run.code, 0) << run.err;
     std::string header;
     const auto lines = readTrace(file, header);
+    // No --host: the settings' host is reached by no line, and not named.
+    EXPECT_TRUE(std::regex_match(header, std::regex(R"(# kx4860 \S+, lan, every module of the targets file, )"
+                                                    R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+        << header;
     size_t logged = 0;
     for (const auto &sim : sims) {
         const Requests received = sim->requests();
@@ -108,6 +113,36 @@ TEST(ToolTrace, WorkersWriteIntoOneTrace)
     }
     EXPECT_EQ(lines.size(), logged);
     EXPECT_EQ(logged, 4u * (3u + 17u));
+}
+
+// A host scan: the lines of each host, the silent one's too, tell it apart.
+TEST(ToolTrace, EachLineOfAHostScanNamesItsHost)
+{
+    const auto sims = modulesOnOnePort({{"127.0.0.2", {}}, {"127.0.0.4", {}}});
+    ASSERT_EQ(sims.size(), 2u);
+    ScratchFolder folder;
+    const auto file = folder / "trace.txt";
+    const std::string port = sims[0]->portText();
+    const ToolRun run = runTool({"--interface", "lan", "--port", port, "-a", "1", "--timeout", "200", "--trace",
+                                 file.string(), "scan-hosts", "127.0.0.2-127.0.0.4"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string header;
+    const auto lines = readTrace(file, header);
+    EXPECT_NE(header.find(", lan 127.0.0.2-127.0.0.4:" + port + "/1, "), std::string::npos) << header;
+    for (const std::string host : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        SCOPED_TRACE(host);
+        std::vector<TraceLine> own;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(own),
+                     [&](const TraceLine &line) { return line.place == host + ":" + port; });
+        ASSERT_FALSE(own.empty());
+        const auto sim = std::find_if(sims.begin(), sims.end(), [&](const auto &s) { return s->host() == host; });
+        if (sim != sims.end()) {
+            EXPECT_EQ(requestsOf(own), (*sim)->requests());
+            EXPECT_EQ(own.back().result, 0);
+        } else {
+            EXPECT_NE(own.back().result, 0) << "no module there";
+        }
+    }
 }
 
 TEST(ToolTrace, AFileThatCannotBeWrittenSendsNothing)

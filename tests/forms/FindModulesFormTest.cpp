@@ -4,7 +4,11 @@
 // address 1 whatever host is asked.
 #include "FormFixture.h"
 #include "HledatModuly.h"
+#include "ScriptedAsk.h"
 #include "Texts.h"
+#include "Trace.h"
+
+#include <sstream>
 
 namespace {
 
@@ -23,6 +27,15 @@ protected:
     {
         data.interfaceType = type;
         form.opened();
+    }
+    // The converter's hosts in `range`, on its port 5001, not yet searched.
+    void openHostSearch(const char *range)
+    {
+        data.converter.ip = "127.0.0.1";
+        data.converter.port = 5001;
+        open(kx::kLanConverter);
+        form.selected("ComboBox1", 1);
+        form.edited("Edit3", range);
     }
     const std::string &status() const { return form.state("StatusPanel").text; }
     int sent() const { return state() ? state()->sendCalls : 0; }
@@ -132,11 +145,7 @@ TEST_F(FindModulesForm, ZastavitStopsBeforeTheNextAddress)
 
 TEST_F(FindModulesForm, AHostSearchAndTheModuleTakenIntoTheConnection)
 {
-    data.converter.ip = "127.0.0.1";
-    data.converter.port = 5001;
-    open(kx::kLanConverter);
-    form.selected("ComboBox1", 1);
-    form.edited("Edit3", "127.0.0.1-127.0.0.3");
+    openHostSearch("127.0.0.1-127.0.0.3");
     form.pressed("Button1");
     EXPECT_EQ(rows(), (Rows{{"1", "127.0.0.1", "5001", "KX-4860 ", "2.01"},
                             {"1", "127.0.0.2", "5001", "KX-4860 ", "2.01"},
@@ -154,6 +163,32 @@ TEST_F(FindModulesForm, AHostSearchAndTheModuleTakenIntoTheConnection)
     EXPECT_EQ(data.moduleAddress, 1);
     EXPECT_EQ(data.interfaceType, kx::kLanConverter);
     EXPECT_EQ(status(), forms::text::kTaken);
+}
+
+TEST_F(FindModulesForm, EachTracedLineOfAHostSearchNamesTheHostAndPortAsked)
+{
+    openHostSearch("127.0.0.2-127.0.0.4");
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(kx::startTrace(folder.path / "trace.txt", "test", "KX-4860", error)) << error;
+    form.pressed("Button1");
+    kx::stopTrace();
+    ASSERT_EQ(rows().size(), 3u);
+    std::istringstream trace(TempFolder::read(folder.file("trace.txt")));
+    std::string line;
+    std::getline(trace, line); // the header
+    Strings places;
+    while (std::getline(trace, line)) {
+        const size_t from = line.find("  KX-4860 ");
+        const size_t to = line.find("  address ");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << line;
+        places.push_back(line.substr(from + 10, to - from - 10));
+    }
+    // Three identification requests each, in the search's order.
+    Strings expected;
+    for (const char *host : {"127.0.0.2:5001", "127.0.0.3:5001", "127.0.0.4:5001"})
+        expected.insert(expected.end(), 3, host);
+    EXPECT_EQ(places, expected);
 }
 
 TEST_F(FindModulesForm, TakingAModuleOfAnotherHostEndsTheOpenConnection)

@@ -10,6 +10,8 @@
 #include "Texts.h"
 #include "Trace.h"
 
+#include <regex>
+
 namespace {
 
 using forms::Dialog;
@@ -193,6 +195,37 @@ TEST_F(ToolsMenu, TheTraceIsSwitchedOnIntoTheFileChosenAndOffAgain)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 3 + 17) << "a header, then the backup's transactions";
     EXPECT_EQ(text.rfind("# W_KX4860 ", 0), 0u) << text;
     EXPECT_NE(text.find("USB-4860/1"), std::string::npos) << "the connection in the header";
+}
+
+// The header names the connection open; with none, the interface alone:
+// the record's host may never be reached.
+TEST_F(ToolsMenu, TheTraceHeaderNamesOnlyAnOpenConnection)
+{
+    kx::TData &data = *form.data();
+    data.converter.ip = "127.0.0.9";
+    data.converter.port = 5001;
+    data.moduleAddress = 1;
+    const struct {
+        bool connected;
+        std::string named;
+    } cases[] = {{false, "KX-4860"}, {true, "KX-4860 127.0.0.9:5001/1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named);
+        data.interfaceType = kx::kLanConverter;
+        if (c.connected) {
+            ASSERT_EQ(kx::DriverInit(data.interfaceType, data.driverHandle, kx::InitBlock{}), 0);
+            data.connected = true;
+        }
+        ask.file = folder.file("záznam.txt");
+        form.chosen("ZaznamKomunikace1");
+        ASSERT_TRUE(kx::tracing());
+        form.chosen("ZaznamKomunikace1");
+        const std::string text = TempFolder::read(*ask.file);
+        const std::string header = text.substr(0, text.find('\n'));
+        EXPECT_TRUE(std::regex_match(
+            header, std::regex("# W_KX4860 [^,]+, " + c.named + R"(, \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+            << header;
+    }
 }
 
 } // namespace

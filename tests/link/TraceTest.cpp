@@ -1,12 +1,15 @@
 // The trace of transactions: its header, one whole line for each
 // transaction through ModuleTransaction while it is on and none while it
-// is off, and lines that stay whole when several threads write at once.
+// is off, each naming the host and port a LAN request went to, and lines
+// that stay whole when several threads write at once.
 #include "Trace.h"
 #include "CoreFixture.h"
 #include "DriverInstance.h"
+#include "Server.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -62,6 +65,9 @@ TEST_F(Tracing, OneLineForEachTransactionWhileOn)
     readRegister(connection, 63); // not in the file
     const auto lines = fileLines(file);
     ASSERT_EQ(lines.size(), 4u);
+    std::ifstream raw(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(raw), {}};
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << "lines end in LF here (CR LF on Windows)";
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("# test 1\\.0, USB-4860/1, " + kTime))) << lines[0];
     const std::string tail = R"(  \d+\.\d ms)";
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(kTime +
@@ -82,20 +88,57 @@ TEST_F(Tracing, OneLineForEachTransactionWhileOn)
         << lines[3];
 }
 
-TEST_F(Tracing, AnInstanceNamedByItsPlace)
+// Two modules on loopback through the real QLAN: one reached as the
+// windows' connection is (DriverInit), one as a scan's worker (an
+// instance of its own); each line names where its request went.
+TEST(TracingLan, EachLineNamesTheHostAndPortItsRequestWentTo)
 {
-    std::string error;
-    ASSERT_TRUE(startTrace(file, "test", "lan", error)) << error;
-    {
-        const Instance instance(kUsbConverter, InitBlock{}, kx4860::kDefaultBaudIndex, {}, "127.0.0.1:5000");
-        readRegister(instance.connection(1), 48);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kx-trace-lan-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "trace.txt";
+    sim::Server first("127.0.0.2", 0);
+    sim::Server second("127.0.0.3", 0);
+    for (sim::Server *server : {&first, &second}) {
+        server->setAddress(1);
+        server->start();
     }
-    readRegister(connection, 48); // the same handle, its place forgotten
+    const auto initFor = [](const std::string &host, uint16_t port) {
+        InitBlock init{};
+        init[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(host.c_str());
+        init[KX_INIT_PORT] = port;
+        init[KX_INIT_TIMEOUT] = 2000;
+        return init;
+    };
+    std::string error;
+    ASSERT_TRUE(startTrace(file, "test", "LAN", error)) << error;
+    const std::string firstHost = "127.0.0.2";
+    KxHandle handle = 0;
+    ASSERT_EQ(DriverInit(kPcLan, handle, initFor(firstHost, first.port())), kx4860::kOk);
+    EXPECT_EQ(readRegister({kPcLan, handle, 1}, 48).status, kx4860::kOk);
+    {
+        const std::string secondHost = "127.0.0.3";
+        const Instance instance(kPcLan, initFor(secondHost, second.port()), kx4860::kDefaultBaudIndex, secondHost);
+        ASSERT_EQ(instance.code(), kx4860::kOk);
+        EXPECT_EQ(readRegister(instance.connection(1), 48).status, kx4860::kOk);
+    }
+    EXPECT_EQ(readRegister({kPcLan, handle, 1}, 48).status, kx4860::kOk);
+    const KxHandle closed = handle;
+    DriverDone(kPcLan, handle);
+    TraceRecord after; // a line for the closed handle: its place is forgotten
+    after.type = kPcLan;
+    after.handle = closed;
+    traceTransaction(after);
+    stopTrace();
+
     const auto lines = fileLines(file);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[1].find("  USB-4860 127.0.0.1:5000  address 1  request 1 102 0 0 48 48 0 0  "), std::string::npos)
-        << lines[1];
-    EXPECT_NE(lines[2].find("  USB-4860  address 1  "), std::string::npos) << lines[2];
+    const std::string firstPlace = "  LAN 127.0.0.2:" + std::to_string(first.port()) + "  address 1  ";
+    const std::string secondPlace = "  LAN 127.0.0.3:" + std::to_string(second.port()) + "  address 1  ";
+    const std::string expected[] = {firstPlace, secondPlace, firstPlace, "  LAN  address 0  "};
+    ASSERT_EQ(lines.size(), 1 + std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_NE(lines[1 + i].find(expected[i]), std::string::npos) << lines[1 + i];
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Tracing, StartingAgainMakesTheFileAnewAndAFolderIsRefused)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -197,6 +199,52 @@ TEST_F(W_KX4860Tools, ABackupRestoresTheOneFieldChangedSince)
     EXPECT_EQ(dialog.panel("StatusPanel"), text::kRead);
     EXPECT_EQ(dialog.text("Edit14"), timeout) << "the module holds the backup's value again";
     dialog.press("Button4");
+}
+
+// "Záznam komunikace" over a host search: each line names the host and
+// port its request went to, and every line ends in CR LF, as Windows'
+// text files do.
+TEST_F(W_KX4860Tools, ATracedHostSearchNamesEachHostInLinesEndingInCrLf)
+{
+    ASSERT_NO_FATAL_FAILURE(connectLan());
+    const std::filesystem::path trace = program->folder() / "zaznam.txt";
+    program->choose("Záznam komunikace");
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(*program, text::kTraceTitle, trace));
+    Window dialog = open("Hledat moduly", forms::kFindModulesDialog);
+    ASSERT_TRUE(dialog.exists());
+    dialog.choose("ComboBox1", 1);
+    dialog.type("Edit3", "127.0.0.1-127.0.0.3");
+    dialog.press("Button1");
+    ASSERT_EQ(dialog.rows("ListView1").size(), 2u);
+    dialog.press("Button4");
+    ASSERT_TRUE(Program::gone(dialog));
+    program->altKey('K'); // Konec: the trace ends with the program
+    ASSERT_EQ(program->waitForEnd(), 0u);
+
+    std::ifstream in(trace, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a last line without its end";
+        ASSERT_TRUE(end > at && bytes[end - 1] == '\r') << "not CR LF: " << bytes.substr(at, end - at);
+        lines.push_back(bytes.substr(at, end - 1 - at));
+        at = end + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find(", LAN 127.0.0.1:" + simPort + "/1, "), std::string::npos) << lines[0];
+    std::vector<std::string> places;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t from = lines[i].find("  LAN ");
+        const size_t to = lines[i].find("  address ");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << lines[i];
+        const std::string place = lines[i].substr(from + 6, to - from - 6);
+        if (places.empty() || places.back() != place)
+            places.push_back(place);
+    }
+    EXPECT_EQ(places,
+              (std::vector<std::string>{"127.0.0.1:" + simPort, "127.0.0.2:" + simPort, "127.0.0.3:" + simPort}))
+        << "each host's lines together, in the search's order";
 }
 
 } // namespace
