@@ -417,6 +417,17 @@ std::optional<Failure> clashes(const Plan &plan, const std::string &where)
     return std::nullopt;
 }
 
+// Restore writes only what set takes, whatever a backup may hold; --force
+// does not change that.
+std::optional<Failure> unwritable(const FieldValues &fields, const std::string &where)
+{
+    const auto refusal = kx::firstUnwritable(fields);
+    if (!refusal)
+        return std::nullopt;
+    return Failure{kExitFile, where + refusal->text + " (" + std::string(fieldName(refusal->field)) +
+                                  "=VALUE after the file replaces it); nothing was sent"};
+}
+
 std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
 {
     std::string error;
@@ -460,6 +471,10 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
                 job.fields.take(Field::Address, own);
             }
             job.fields.merge(target.fields);
+            if (plan.command == Command::Restore) {
+                if (auto failure = unwritable(job.fields, line + "the backup cannot be written as it is: "))
+                    return failure;
+            }
         }
         if (plan.command == Command::Set && job.fields.empty())
             return Failure{kExitUsage, line + "nothing to set: give FIELD=VALUE on the line or after set"};
@@ -531,6 +546,12 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
             return Failure{kExitFile, "restore: " + shownPath(a.file) + " is no usable backup: " + problem};
         plan.fields = plan.backup.fields;
         plan.fields.merge(overrides);
+        // With --targets each module's own values are checked.
+        if (!a.targets) {
+            if (auto failure =
+                    unwritable(plan.fields, "restore: " + shownPath(a.file) + " cannot be written as it is: "))
+                return failure;
+        }
         plan.typed = overrides;
         plan.file = a.file;
         plan.dryRun = a.dryRun;

@@ -186,6 +186,9 @@ void TForm1::ZalohovatKonfiguraci1Click()
         setToolsEnabled(true);
     }
     setText("Panel3", "");
+    // What was read is what the next dialog starts from.
+    if (read.id.ok())
+        kx::keepRead(kx::readOrder(kx::allFields()), read.read, read.values, data_->module);
     if (!read.ok()) {
         const int32_t code = read.id.ok() ? int32_t(read.read.code) : int32_t(read.id.status);
         return ask_->tell(title, text::backupReadFailed(kx::errorText(data_->interfaceType, code)), true);

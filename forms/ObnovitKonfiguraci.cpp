@@ -112,8 +112,14 @@ void TObnovitKonfiguraci::openBackup()
     if (!bytes)
         return status(text::kCannotOpen);
     kx::Backup backup;
-    if (!kx::parseBackup(*bytes, backup).empty())
-        return status(text::kUnreadableBackup);
+    std::optional<kx::Field> refused;
+    if (!kx::parseBackup(*bytes, backup, &refused).empty())
+        return status(refused ? text::unrestorableValue(*refused, "") : std::string(text::kUnreadableBackup));
+    // A restore writes none of a backup's values when set would refuse one.
+    if (const auto unwritable = kx::firstUnwritable(backup.fields))
+        return status(text::unrestorableValue(
+            unwritable->field,
+            text::valueCaption(unwritable->field, kx::valueText(unwritable->field, backup.fields.values))));
 
     {
         const Sequence sequence(*this);
@@ -124,6 +130,8 @@ void TObnovitKonfiguraci::openBackup()
         if (!module_.ok())
             return status(" " + kx::errorText(on.type, module_.status));
         check_ = kx::checkRestore(on, backup.fields, control());
+        // What was read is what the next dialog starts from.
+        kx::keepRead(kx::readOrder(backup.fields), check_.read, check_.module, data_->module);
         if (!check_.read.ok()) {
             const kx::ReadOutcome read = check_.read;
             check_ = {};
@@ -136,6 +144,19 @@ void TObnovitKonfiguraci::openBackup()
     setText("Label2", text::backupCaption(backup_.typeName, backup_.version, backup_.time));
     showDifferences();
     status(check_.differences.empty() ? text::kNoDifference : text::differences(int(check_.differences.size())));
+}
+
+// The register that failed and, when it was read back, what it holds; the
+// table shows its field's value.
+std::string TObnovitKonfiguraci::failure(const kx::WriteOutcome &outcome, uint8_t type,
+                                         const std::vector<std::string> &names) const
+{
+    const uint8_t r = *outcome.stoppedAt;
+    if (outcome.failure.failed != kx::SequenceResult::Failed::ReadBack)
+        return text::restoreFailed(kx::errorText(type, outcome.failure.code), r, "", names);
+    return text::restoreFailed(kx::kWriteMismatch, r,
+                               text::readBackText(kx::registerByte(backup_.fields.values, r), outcome.failure.readBack),
+                               names);
 }
 
 // Another type's backup only when the user says so twice; then the
@@ -160,15 +181,20 @@ void TObnovitKonfiguraci::writeDifferences()
         status(text::kRestoring);
         outcome = kx::restore(on, check_, backup_.fields, control());
     }
+    // What the module holds now: in the record for the next dialog, and in
+    // the table beside what is left to write.
+    kx::keepWritten(outcome, backup_.fields.values, data_->module);
+    kx::keepWritten(outcome, backup_.fields.values, check_.module);
     std::vector<std::string> names;
     std::vector<kx::Difference> left;
-    for (const kx::Difference &difference : check_.differences) {
+    for (kx::Difference difference : check_.differences) {
         const kx::FieldWrite written = kx::fieldWritten(difference.field, check_.plan, outcome.written);
         if (written != kx::FieldWrite::None)
             names.push_back(std::string(text::fieldCaption(difference.field)) +
                             (written == kx::FieldWrite::Part ? std::string(text::kPartly) : ""));
-        if (written != kx::FieldWrite::All)
-            left.push_back(difference);
+        difference.module = kx::valueText(difference.field, check_.module);
+        if (difference.module != difference.wanted)
+            left.push_back(std::move(difference));
     }
     // What is written is no longer to write: the plan keeps the rest.
     std::vector<uint8_t> plan;
@@ -184,10 +210,7 @@ void TObnovitKonfiguraci::writeDifferences()
     else if (outcome.cancelled())
         status(text::restoreStopped(names));
     else
-        status(text::restoreFailed(outcome.failure.code == kx4860::kReadBackDiffers
-                                       ? std::string(kx::kWriteMismatch)
-                                       : kx::errorText(on.type, outcome.failure.code),
-                                   names));
+        status(failure(outcome, on.type, names));
 }
 
 } // namespace forms

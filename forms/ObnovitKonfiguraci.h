@@ -7,6 +7,9 @@
 #include "Form.h"
 #include "Restore.h"
 
+#include <string>
+#include <vector>
+
 namespace forms {
 
 extern const Description kRestoreDialog;
@@ -22,6 +25,9 @@ private:
     void openBackup();
     void writeDifferences();
     void showDifferences();
+    // What the status panel says of a write that failed: the register, and
+    // what it holds when it was read back.
+    std::string failure(const kx::WriteOutcome &outcome, uint8_t type, const std::vector<std::string> &names) const;
     // No backup open.
     void forget();
     void status(std::string_view text);

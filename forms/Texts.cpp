@@ -1,5 +1,6 @@
 #include "Texts.h"
 
+#include "BackupFile.h"
 #include "FieldRules.h"
 #include "Hlavni.h"
 #include "HledatModuly.h"
@@ -141,9 +142,15 @@ Texts restoreDialog()
          std::string(kStopped), std::string(kNoDifference), std::string(kUnreadableBackup), std::string(kCannotOpen),
          std::string(kOtherType), differences(7), restored({"IP adresa", "Maska podsítě (část)", "Brána"}),
          restoreStopped({"IP adresa", "Maska podsítě (část)"}),
-         restoreFailed(kx::kWriteMismatch, {"IP adresa", "Maska podsítě (část)"})});
-    for (const std::string &code : codeTexts())
+         restoreFailed(kx::kWriteMismatch, 62, readBackText(255, 255), {"IP adresa", "Maska podsítě (část)"})});
+    for (const kx::FieldRule &rule : kx::kFieldRules)
+        texts.emplace_back(
+            "StatusPanel",
+            unrestorableValue(rule.field, rule.form == kx::TextForm::Quad ? "255.255.255.255" : "65535"));
+    for (const std::string &code : codeTexts()) {
         texts.emplace_back("StatusPanel", " " + code);
+        texts.emplace_back("StatusPanel", restoreFailed(code, 33, "", {"Maska podsítě", "UDP port (část)"}));
+    }
     return texts;
 }
 
@@ -179,9 +186,19 @@ std::string backupWriteFailed(std::string_view path)
     return "Soubor " + std::string(path) + " nelze uložit.";
 }
 
+namespace {
+
+// A module's type without the blanks that pad it to eight characters.
+std::string_view typeText(std::string_view type)
+{
+    return type.substr(0, type.find_last_not_of(' ') + 1);
+}
+
+} // namespace
+
 std::string backupCaption(std::string_view type, std::string_view version, std::string_view time)
 {
-    return std::string(type) + " v." + std::string(version) + ", " + std::string(time);
+    return std::string(typeText(type)) + " v." + std::string(version) + ", " + kx::localBackupTime(time);
 }
 
 std::string differences(int count)
@@ -191,8 +208,8 @@ std::string differences(int count)
 
 std::string otherTypeQuestion(std::string_view backupType, std::string_view moduleType)
 {
-    return "Záloha je z modulu " + std::string(backupType) + ", připojen je modul " + std::string(moduleType) +
-           ". Přesto zapsat?";
+    return "Záloha je z modulu " + std::string(typeText(backupType)) + ", připojen je modul " +
+           std::string(typeText(moduleType)) + ". Přesto zapsat?";
 }
 
 std::string writeQuestion(int count)
@@ -224,9 +241,30 @@ std::string restoreStopped(const std::vector<std::string> &fields)
     return " Zápis zastaven. Zapsáno: " + joined(fields) + ".";
 }
 
-std::string restoreFailed(std::string_view why, const std::vector<std::string> &fields)
+std::string restoreFailed(std::string_view why, uint8_t registerIndex, std::string_view readBack,
+                          const std::vector<std::string> &fields)
 {
-    return " " + std::string(why) + " Zapsáno: " + joined(fields) + ".";
+    if (why.ends_with('.'))
+        why.remove_suffix(1);
+    std::string text = " Registr " + std::to_string(registerIndex) + ": " + std::string(why);
+    if (!readBack.empty())
+        text += ", " + std::string(readBack);
+    return text + ". Zapsáno: " + joined(fields) + ".";
+}
+
+std::string readBackText(int written, int read)
+{
+    return "přečteno " + std::to_string(read) + " místo " + std::to_string(written);
+}
+
+std::string unrestorableValue(kx::Field field, std::string_view value)
+{
+    const kx::FieldRule &rule = kx::ruleOf(field);
+    std::string range = std::to_string(rule.toolLow) + "-" + std::to_string(rule.high);
+    if (rule.form == kx::TextForm::Rate)
+        range = std::to_string(kx4860::kBaudRates.front()) + "Bd-" + std::to_string(kx4860::kBaudRates.back()) + "Bd";
+    return " Zálohu nelze obnovit: " + std::string(fieldCaption(field)) + (value.empty() ? "" : " ") +
+           std::string(value) + " mimo rozsah " + range + ".";
 }
 
 std::string_view fieldCaption(kx::Field field)

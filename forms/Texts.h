@@ -96,7 +96,14 @@ std::string otherTypeQuestion(std::string_view backupType, std::string_view modu
 std::string writeQuestion(int count);                               // "Zapsat do modulu rozdílné položky (3)?"
 std::string restored(const std::vector<std::string> &fields);       // " Zapsáno: IP adresa, Brána."
 std::string restoreStopped(const std::vector<std::string> &fields); // " Zápis zastaven. Zapsáno: IP adresa."
-std::string restoreFailed(std::string_view why, const std::vector<std::string> &fields);
+// " Registr 1: Chyba zápisu dat, přečteno 168 místo 0. Zapsáno: IP adresa (část)."
+// `readBack` (readBackText) is left out when empty.
+std::string restoreFailed(std::string_view why, uint8_t registerIndex, std::string_view readBack,
+                          const std::vector<std::string> &fields);
+std::string readBackText(int written, int read); // "přečteno 168 místo 0"
+// A backup holding a value a restore may not write, named when known:
+// " Zálohu nelze obnovit: UDP timeout 0 mimo rozsah 1-255."
+std::string unrestorableValue(kx::Field field, std::string_view value);
 // A field's name in the windows, and a value of it as valueText gives it.
 std::string_view fieldCaption(kx::Field field);
 std::string valueCaption(kx::Field field, std::string_view value);

@@ -1,6 +1,7 @@
 #include "BackupFile.h"
 
 #include "Printable.h"
+#include "SystemClock.h"
 #include "kx4860/BaudRates.h"
 #include "kx4860/Cp1250.h"
 
@@ -22,6 +23,44 @@ std::string backupTime(std::time_t when)
                   unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
                   int(clock.seconds().count()));
     return text;
+}
+
+std::optional<std::time_t> parseBackupTime(std::string_view text)
+{
+    // "YYYY-MM-DDThh:mm:ssZ": digits where digits are, the rest exactly.
+    constexpr std::string_view kForm = "0000-00-00T00:00:00Z";
+    if (text.size() != kForm.size())
+        return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == '0' ? !digit : text[i] != kForm[i])
+            return std::nullopt;
+    }
+    const auto number = [&](size_t at, size_t count) {
+        int value = 0;
+        for (size_t i = at; i < at + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    using namespace std::chrono;
+    const year_month_day date{year(number(0, 4)), month(unsigned(number(5, 2))), day(unsigned(number(8, 2)))};
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const sys_seconds at = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+    return std::time_t(at.time_since_epoch().count());
+}
+
+std::string localBackupTime(std::string_view text)
+{
+    const auto when = parseBackupTime(text);
+    if (!when)
+        return std::string(text);
+    const std::tm parts = os::localParts(*when);
+    char local[40];
+    std::snprintf(local, sizeof local, "%02d.%02d.%04d %02d:%02d:%02d", parts.tm_mday, parts.tm_mon + 1,
+                  parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return local;
 }
 
 Backup makeBackup(const Identification &id, const TKonfigurace &values, std::time_t when)
@@ -57,7 +96,7 @@ std::string backupFileText(const Backup &backup)
     return backupJson(backup).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::string parseBackup(std::string_view text, Backup &into)
+std::string parseBackup(std::string_view text, Backup &into, std::optional<Field> *refusedField)
 {
     const Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded())
@@ -89,8 +128,11 @@ std::string parseBackup(std::string_view text, Backup &into)
         if (field == Field::Baud && value.is_null())
             continue;
         TKonfigurace values = backup.fields.values;
-        if (std::string error = valueFromJson(field, value, values); !error.empty())
+        if (std::string error = valueFromJson(field, value, values); !error.empty()) {
+            if (refusedField)
+                *refusedField = field;
             return error;
+        }
         backup.fields.take(field, values);
     }
     into = std::move(backup);

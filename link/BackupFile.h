@@ -15,6 +15,7 @@
 #include "Sequences.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ struct Backup {
 // "2026-12-15T10:52:07Z"
 std::string backupTime(std::time_t when);
 
+// The moment a backup's time names, none for a text not in backupTime's
+// form or naming no date.
+std::optional<std::time_t> parseBackupTime(std::string_view text);
+// The backup's time as people read it, in local time: "07.12.2026 23:45:59";
+// a text not in backupTime's form as it is.
+std::string localBackupTime(std::string_view text);
+
 // A backup of what the module identified as and held: every field of
 // `values`, the baud rate apart when its index names no rate.
 Backup makeBackup(const Identification &id, const TKonfigurace &values, std::time_t when);
@@ -42,8 +50,11 @@ Json backupJson(const Backup &backup);
 std::string backupFileText(const Backup &backup);
 
 // The backup in a file's text (UTF-8, no byte-order mark); an empty text,
-// or why it is none. `into` stays as it was on a refusal.
-std::string parseBackup(std::string_view text, Backup &into);
+// or why it is none. `into` stays as it was on a refusal. A number may be
+// anything the module's registers hold, a UDP time-out of 0 too: whether
+// restore may write it is firstUnwritable's question. `refusedField`, when
+// given, is set to the field whose value was refused, if that is why.
+std::string parseBackup(std::string_view text, Backup &into, std::optional<Field> *refusedField = nullptr);
 
 // Whether the module is of the backup's type: its eight characters, as
 // UTF-8, the same as the backup's "type".

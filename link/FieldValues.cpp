@@ -61,12 +61,12 @@ struct Range {
     int high;
 };
 
-// A number field's range as the tool takes it; a backup holds what the
-// module held, a UDP port of 0 included.
+// A number field's range as the tool takes it; a backup holds whatever the
+// module's registers held, a UDP port or time-out of 0 included.
 Range rangeOf(Field field, bool fromBackup = false)
 {
     const FieldRule &rule = ruleOf(field);
-    return {fromBackup ? rule.low : rule.toolLow, rule.high};
+    return {fromBackup ? 0 : rule.toolLow, rule.high};
 }
 
 } // namespace
@@ -192,6 +192,19 @@ std::string parseValue(Field field, std::string_view text, TKonfigurace &into)
                std::to_string(range.high);
     }
     return takeNumber(field, *number, shown, into, false);
+}
+
+std::optional<Refusal> firstUnwritable(const FieldValues &fields)
+{
+    for (const Field field : kFields) {
+        if (!fields.contains(field))
+            continue;
+        // What set would say of the value typed as the tool prints it.
+        TKonfigurace scratch;
+        if (std::string problem = parseValue(field, valueText(field, fields.values), scratch); !problem.empty())
+            return Refusal{field, std::move(problem)};
+    }
+    return std::nullopt;
 }
 
 std::string valueText(Field field, const TKonfigurace &values)

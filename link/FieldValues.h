@@ -49,14 +49,24 @@ std::optional<int> decimalIn(std::string_view text, int low, int high);
 
 // The text of a field's value checked against its range: address 0-255, one
 // of the nine baud rates, four numbers 0-255 for ip, mask and gateway,
-// udp-port 1-65535 (a module on port 0 cannot be reached; 0-65535 with
-// `fromBackup`, as a module may hold it), udp-timeout 1-255; decimal, as
-// decimalIn. An empty text when it is valid (and then stored in `into`),
-// else why not.
+// udp-port 1-65535 (a module on port 0 cannot be reached), udp-timeout
+// 1-255; decimal, as decimalIn. An empty text when it is valid (and then
+// stored in `into`), else why not.
 std::string parseValue(Field field, std::string_view text, TKonfigurace &into);
 // A whole number for a number or rate field, checked as parseValue checks
-// it; `shown` is how the message quotes it.
+// it; `shown` is how the message quotes it. With `fromBackup` any number
+// its registers hold is taken (udp-port and udp-timeout from 0): a backup
+// records what the module held.
 std::string takeNumber(Field field, int64_t value, const std::string &shown, TKonfigurace &into, bool fromBackup);
+
+// A value that set refuses: its field, and what set says of it.
+struct Refusal {
+    Field field;
+    std::string text; // "udp-timeout: \"0\" is not a number 1-255"
+};
+// The first of the fields, in their order, whose value set would refuse:
+// what a restore may not write although a backup may hold it.
+std::optional<Refusal> firstUnwritable(const FieldValues &fields);
 
 // The value as people read it; a baud-rate index outside the table shows as
 // "unknown (index N)".

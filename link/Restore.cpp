@@ -129,10 +129,9 @@ BackupRead readBackup(const Connection &connection, const Control &control, std:
     count.add(kIdentification);
     if (!result.id.ok())
         return result;
-    TKonfigurace values;
-    result.read = readCounted(connection, registers, control, values, count);
+    result.read = readCounted(connection, registers, control, result.values, count);
     if (result.read.ok())
-        result.backup = makeBackup(result.id, values, when);
+        result.backup = makeBackup(result.id, result.values, when);
     return result;
 }
 
@@ -151,6 +150,24 @@ WriteOutcome restore(const Connection &connection, const RestoreCheck &check, co
                      const Control &control)
 {
     return writeRegisters(connection, check.plan, wanted.values, control);
+}
+
+void keepRead(const std::vector<uint8_t> &order, const ReadOutcome &read, const TKonfigurace &values,
+              TKonfigurace &known)
+{
+    for (const uint8_t r : order) {
+        if (read.stoppedAt == r)
+            return;
+        setRegisterByte(known, r, registerByte(values, r));
+    }
+}
+
+void keepWritten(const WriteOutcome &outcome, const TKonfigurace &values, TKonfigurace &known)
+{
+    for (const uint8_t r : outcome.written)
+        setRegisterByte(known, r, registerByte(values, r));
+    if (outcome.stoppedAt && outcome.failure.failed == SequenceResult::Failed::ReadBack)
+        setRegisterByte(known, *outcome.stoppedAt, outcome.failure.readBack);
 }
 
 } // namespace kx

@@ -80,8 +80,9 @@ FieldWrite fieldWritten(Field field, const std::vector<uint8_t> &planned, const 
 
 struct BackupRead {
     Identification id;
-    ReadOutcome read; // not run when the identification failed
-    Backup backup;    // when both succeeded
+    ReadOutcome read;    // not run when the identification failed
+    TKonfigurace values; // the registers read, in readOrder up to read.stoppedAt
+    Backup backup;       // when both succeeded
 
     bool ok() const { return id.ok() && read.ok(); }
 };
@@ -107,5 +108,15 @@ RestoreCheck checkRestore(const Connection &connection, const FieldValues &wante
 // Writes the plan of a check: writeRegisters with the wanted values.
 WriteOutcome restore(const Connection &connection, const RestoreCheck &check, const FieldValues &wanted,
                      const Control &control);
+
+// --- What the module is known to hold afterwards ---
+
+// The registers of `order` that a read ending as `read` took into `values`
+// (those before read.stoppedAt), copied into `known`.
+void keepRead(const std::vector<uint8_t> &order, const ReadOutcome &read, const TKonfigurace &values,
+              TKonfigurace &known);
+// The registers a write put into the module, copied from `values` into
+// `known`; a register whose read-back differed holds what was read back.
+void keepWritten(const WriteOutcome &outcome, const TKonfigurace &values, TKonfigurace &known);
 
 } // namespace kx

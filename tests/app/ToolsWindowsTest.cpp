@@ -9,6 +9,7 @@
 #include "FieldValues.h"
 #include "HledatModuly.h"
 #include "ObnovitKonfiguraci.h"
+#include "SitoveParam.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -93,22 +94,34 @@ protected:
     TempFolder folder;
     forms::TObnovitKonfiguraci logic{&data, &ask};
     Dialog dialog{logic};
+
+    // What the module holds now.
+    kx::TKonfigurace held() const
+    {
+        kx::TKonfigurace values;
+        for (const uint8_t r : kx::readOrder(kx::allFields()))
+            kx::setRegisterByte(values, r, module.server.registerValue(r));
+        return values;
+    }
+    // The backup the dialog opens.
+    void writeBackup(const kx::TKonfigurace &values)
+    {
+        kx::Identification id;
+        id.typeName = "KX-4860 ";
+        id.version = "2.01";
+        ask.file = folder.file("backup.json");
+        TempFolder::write(*ask.file, kx::backupFileText(kx::makeBackup(id, values, 0)));
+    }
 };
 
 TEST_F(RestoreWindow, WritesOnlyWhatDiffersAndEndsEqualToTheBackup)
 {
     connect(kx::kPcLan);
     // The backup: what the module holds, the mask and the UDP timeout apart.
-    kx::TKonfigurace wanted;
-    for (const uint8_t r : kx::readOrder(kx::allFields()))
-        kx::setRegisterByte(wanted, r, module.server.registerValue(r));
+    kx::TKonfigurace wanted = held();
     wanted.mask = {255, 0, 0, 0};
     wanted.udpTimeout = 30;
-    kx::Identification id;
-    id.typeName = "KX-4860 ";
-    id.version = "2.01";
-    ask.file = folder.file("backup.json");
-    TempFolder::write(*ask.file, kx::backupFileText(kx::makeBackup(id, wanted, 0)));
+    writeBackup(wanted);
 
     dialog.show();
     click(&dialog, "Button1");
@@ -125,6 +138,43 @@ TEST_F(RestoreWindow, WritesOnlyWhatDiffersAndEndsEqualToTheBackup)
     EXPECT_EQ(table->topLevelItemCount(), 0);
     for (const uint8_t r : kx::readOrder(kx::allFields()))
         EXPECT_EQ(module.server.registerValue(r), kx::registerByte(wanted, r)) << "register " << int(r);
+}
+
+// The record between two windows: the network dialog after a restore shows
+// the module's values, and a change of the port alone leaves the restored
+// time-out in the module.
+TEST_F(RestoreWindow, TheNetworkDialogStartsFromWhatTheRestoreWrote)
+{
+    connect(kx::kPcLan);
+    {
+        QtDialog<forms::TForm5> network(&data);
+        network.show();
+        QCoreApplication::processEvents();
+        setText(&network, "Edit14", QStringLiteral("20"));
+        click(&network, "Button2"); // Zapsat
+        ASSERT_EQ(module.server.registerValue(kx4860::reg::kTimeout), 20);
+        click(&network, "Button3"); // Ok
+    }
+    kx::TKonfigurace wanted = held();
+    wanted.udpTimeout = 10;
+    writeBackup(wanted);
+    dialog.show();
+    click(&dialog, "Button1");
+    ask.answers = {true};
+    click(&dialog, "Button2");
+    ASSERT_EQ(textOf(&dialog, "StatusPanel"), QStringLiteral(" Zapsáno: UDP timeout."));
+    ASSERT_EQ(module.server.registerValue(kx4860::reg::kTimeout), 10);
+
+    QtDialog<forms::TForm5> again(&data);
+    again.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(textOf(&again, "Edit14"), QStringLiteral("10"));
+    setText(&again, "Edit13", QStringLiteral("6001"));
+    click(&again, "Button2");
+    EXPECT_EQ(textOf(&again, "StatusPanel"), QStringLiteral(" Konfigurace zapsána."));
+    EXPECT_EQ(module.server.registerValue(kx4860::reg::kTimeout), 10) << "not the stale 20";
+    EXPECT_EQ(module.server.registerValue(kx4860::reg::kPortLow), 6001 & 0xFF);
+    EXPECT_EQ(module.server.registerValue(kx4860::reg::kPortHigh), 6001 >> 8);
 }
 
 } // namespace

@@ -81,7 +81,8 @@ TEST(BackupFormat, WhatIsNoBackupIsRefused)
         {changed("baud", 1000), "baud: \"1000\" is not one of the rates 600, 1200, 2400, 4800, 9600, 19200, 38400, "
                                 "57600, 115200"},
         {changed("udp-port", "5000"), "udp-port: \"\\\"5000\\\"\" is not a whole number"},
-        {changed("udp-timeout", 0), "udp-timeout: \"0\" is not a number 1-255"},
+        {changed("udp-timeout", 256), "udp-timeout: \"256\" is not a number 0-255"},
+        {changed("udp-port", -1), "udp-port: \"-1\" is not a number 0-65535"},
     };
     for (const auto &[text, reason] : cases) {
         Backup read = sample();

@@ -99,7 +99,10 @@ TEST(FieldJson, NumbersAndDottedTexts)
     EXPECT_FALSE(valueFromJson(Field::Ip, Json(10), into).empty());
     EXPECT_FALSE(valueFromJson(Field::UdpPort, Json("5000"), into).empty());
     EXPECT_FALSE(valueFromJson(Field::UdpPort, Json(5000.5), into).empty());
-    EXPECT_FALSE(valueFromJson(Field::UdpTimeout, Json(0), into).empty());
+    EXPECT_FALSE(valueFromJson(Field::UdpTimeout, Json(256), into).empty());
+    // What a module may hold is read, though set refuses it.
+    EXPECT_EQ(valueFromJson(Field::UdpTimeout, Json(0), into), "");
+    EXPECT_EQ(into.udpTimeout, 0);
     EXPECT_FALSE(valueFromJson(Field::Address, Json(int64_t(1) << 40), into).empty());
 }
 

@@ -263,6 +263,72 @@ TEST(Tool, RestoreRefusesAnotherModuleTypeUnlessForced)
     EXPECT_EQ(Simulator::writes(sim.requests()), std::vector<uint8_t>{48});
 }
 
+// One rule for both: a backup records what the module holds, a restore
+// writes only what set takes, and names the value it will not write.
+TEST(Tool, ABackupHoldsWhatTheModuleHoldsARestoreWritesWhatSetTakes)
+{
+    Simulator sim("127.0.0.2", {"--set", "48=0"});
+    ASSERT_TRUE(sim.running());
+    const ScratchFolder folder;
+    const std::string file = (folder / "b.json").string();
+    const ToolRun backup = runTool(sim.options() + std::vector<std::string>{"backup", file});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    EXPECT_EQ(parseJson(readFile(file)).at("udp-timeout"), 0);
+    const std::string portZero = (folder / "port.json").string();
+    Json document = parseJson(readFile(file));
+    document["udp-timeout"] = 10;
+    document["udp-port"] = 0;
+    writeFile(portZero, document.dump());
+    writeFile(folder / "t.txt", sim.host() + ":" + sim.portText() + "/1\n");
+    writeFile(folder / "fixed.txt", sim.host() + ":" + sim.portText() + "/1 udp-timeout=12\n");
+    const std::string targets = (folder / "t.txt").string();
+    const std::string timeout0 = "udp-timeout: \"0\" is not a number 1-255 (udp-timeout=VALUE after the file "
+                                 "replaces it); nothing was sent\n";
+    sim.requests();
+
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {"time-out 0", {"restore", file}, "kx4860: restore: \"" + file + "\" cannot be written as it is: " + timeout0},
+        {"forced",
+         {"restore", "--force", file},
+         "kx4860: restore: \"" + file + "\" cannot be written as it is: " + timeout0},
+        {"dry run",
+         {"restore", "--dry-run", file},
+         "kx4860: restore: \"" + file + "\" cannot be written as it is: " + timeout0},
+        {"port 0",
+         {"restore", portZero},
+         "kx4860: restore: \"" + portZero +
+             "\" cannot be written as it is: udp-port: \"0\" is not a number 1-65535 (udp-port=VALUE after the file "
+             "replaces it); nothing was sent\n"},
+        {"a targets line",
+         {"--targets", targets, "restore", file},
+         "kx4860: targets file \"" + targets + "\", line 1: the backup cannot be written as it is: " + timeout0},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(
+            (c.args[0] == "--targets" ? std::vector<std::string>{"--interface", "lan"} : sim.options()) + c.args);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(sim.requests().empty()) << "nothing sent at all";
+    }
+
+    // A value typed over the file's, on the command line or a targets line.
+    const ToolRun typed = runTool(sim.options() + std::vector<std::string>{"restore", file, "udp-timeout=10"});
+    EXPECT_EQ(typed.code, 0) << typed.err;
+    EXPECT_EQ(typed.out, "udp-timeout 0 -> 10\n");
+    EXPECT_EQ(Simulator::writes(sim.requests()), std::vector<uint8_t>{48});
+    const ToolRun line = runTool(
+        std::vector<std::string>{"--interface", "lan", "--targets", (folder / "fixed.txt").string(), "restore", file});
+    EXPECT_EQ(line.code, 0) << line.err;
+    EXPECT_EQ(Simulator::writes(sim.requests()), std::vector<uint8_t>{48});
+    EXPECT_EQ(runTool(sim.options() + std::vector<std::string>{"get", "udp-timeout"}).out, "udp-timeout 12\n");
+}
+
 TEST(Tool, ScanAddressesFindsTheModuleAndNothingElse)
 {
     Simulator sim("127.0.0.2", {"--address", "23"});

@@ -5,7 +5,11 @@
 #include "FormFixture.h"
 #include "ObnovitKonfiguraci.h"
 #include "ScriptedAsk.h"
+#include "SitoveParam.h"
 #include "Texts.h"
+
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -75,7 +79,7 @@ protected:
 };
 
 const std::string kWrite = "Zapsat do modulu rozdílné položky (2)?";
-const std::string kOther = "Záloha je z modulu KX-9999 , připojen je modul KX-4860 . Přesto zapsat?";
+const std::string kOther = "Záloha je z modulu KX-9999, připojen je modul KX-4860. Přesto zapsat?";
 const std::string kAgain(forms::text::kOtherTypeAgain);
 
 const Rows kTwoDiffer = {{"Brána", "192.168.0.123", "192.168.0.200"}, {"UDP port", "5000", "6000"}};
@@ -87,7 +91,7 @@ TEST_F(RestoreForm, OpeningABackupShowsWhatDiffersAndWritesNothing)
     EXPECT_EQ(ask.asked, Strings{"open Otevřít zálohu konfigurace *.json"});
     EXPECT_EQ(rows(), kTwoDiffer);
     EXPECT_EQ(status(), " Rozdílné položky: 2");
-    EXPECT_EQ(form.state("Label2").text, "KX-4860  v.2.01, 1970-01-01T00:00:00Z");
+    EXPECT_EQ(form.state("Label2").text, "KX-4860 v.2.01, " + kx::localBackupTime("1970-01-01T00:00:00Z"));
     EXPECT_TRUE(form.state("Button2").enabled);
     EXPECT_EQ(sent(), 3 + 17) << "the identification, then each register once";
     EXPECT_EQ(moduleValues(), held());
@@ -170,6 +174,147 @@ TEST_F(RestoreForm, ZastavitDuringTheWriteLeavesEachWrittenRegisterReadBack)
             EXPECT_EQ(last[3], write[3]) << "the same register";
         }
         EXPECT_EQ(rows().size(), size_t(!gateway) + size_t(!portWhole)) << "what is left to write";
+    }
+}
+
+// The backup's time in the zone the program runs in.
+TEST_F(RestoreForm, TheBackupsTimeIsLocal)
+{
+    const char *zone = std::getenv("TZ");
+    const std::string before = zone ? zone : "";
+    const struct {
+        const char *zone;
+        std::string caption;
+    } cases[] = {
+        {"UTC0", "KX-4860 v.2.01, 01.01.1970 00:00:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "KX-4860 v.2.01, 01.01.1970 01:00:00"},
+        {"EST5", "KX-4860 v.2.01, 31.12.1969 19:00:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        form.pressed("Button1");
+        EXPECT_EQ(form.state("Label2").text, c.caption);
+    }
+    if (zone)
+        ::setenv("TZ", before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+// The other side of the record: the network dialog opened after a restore
+// shows what the module holds, and a change of one box writes back nothing
+// stale.
+TEST_F(RestoreForm, TheNetworkDialogStartsFromWhatTheRestoreLeft)
+{
+    moduleHolds(held());
+    forms::TForm5 network(&data);
+    RecordingView networkView(network);
+    network.opened();
+    network.edited("Edit14", "20");
+    network.pressed("Button2"); // Zapsat
+    ASSERT_EQ(module().registerValue(reg::kTimeout), 20);
+    network.pressed("Button3"); // Ok
+    ASSERT_EQ(data.module.udpTimeout, 20);
+
+    values.udpTimeout = 10;
+    writeBackup(std::string(sim::kTypeName));
+    form.pressed("Button1");
+    ask.answers = {true};
+    form.pressed("Button2");
+    ASSERT_EQ(status(), " Zapsáno: Brána, UDP port, UDP timeout.");
+    EXPECT_EQ(data.module, values) << "the record holds what the module holds";
+
+    forms::TForm5 again(&data);
+    RecordingView againView(again);
+    again.opened();
+    EXPECT_EQ(again.state("Edit12").text, "200");
+    EXPECT_EQ(again.state("Edit13").text, "6000");
+    EXPECT_EQ(again.state("Edit14").text, "10");
+    again.edited("Edit13", "6001");
+    again.pressed("Button2");
+    EXPECT_EQ(again.state("StatusPanel").text, " Konfigurace zapsána.");
+    kx::TKonfigurace expected = values;
+    expected.udpPort = 6001;
+    EXPECT_EQ(moduleValues(), expected) << "the time-out stays 10, the gateway 200";
+}
+
+// A write that fails half-way: the table and the record show what the
+// module holds now, and the status names the register.
+TEST_F(RestoreForm, AFailedWriteShowsWhatTheModuleNowHolds)
+{
+    const struct {
+        const char *name;
+        std::function<void(sim::Faults &)> fault;
+        std::string message;
+        std::string ipNow;
+        uint8_t recordSecond; // the record's second IP number afterwards
+    } cases[] = {
+        {"read back differs", [](sim::Faults &f) { f.ignoreWritesTo = reg::kIp + 1; },
+         " Registr 1: Chyba zápisu dat, přečteno 168 místo 0. Zapsáno: IP adresa (část).", "10.168.0.99", 168},
+        {"no reply", [](sim::Faults &f) { f.failAt = reg::kIp + 1; }, "", "10.168.0.99", 168},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        moduleHolds(held());
+        values = held();
+        values.ip = {10, 0, 7, 99};
+        writeBackup(std::string(sim::kTypeName));
+        data.module = kx::TKonfigurace{};
+        form.pressed("Button1");
+        ASSERT_EQ(rows(), (Rows{{"IP adresa", "192.168.0.99", "10.0.7.99"}}));
+        c.fault(module().faults);
+        ask.answers = {true};
+        form.pressed("Button2");
+        module().faults = {};
+        if (!c.message.empty())
+            EXPECT_EQ(status(), c.message);
+        else
+            EXPECT_EQ(status().rfind(" Registr 1: ", 0), 0u) << status();
+        EXPECT_NE(status().find(" Zapsáno: IP adresa (část)."), std::string::npos) << status();
+        EXPECT_EQ(rows(), (Rows{{"IP adresa", c.ipNow, "10.0.7.99"}}));
+        EXPECT_EQ(kx::valueText(kx::Field::Ip, moduleValues()), "10.168.0.99");
+        EXPECT_EQ(data.module.ip, (std::array<uint8_t, 4>{10, c.recordSecond, 0, 99}));
+        EXPECT_TRUE(form.state("Button2").enabled) << "the rest can be written again";
+    }
+}
+
+// A backup records what the module held; a restore writes only what set
+// takes, and names the value it will not write.
+TEST_F(RestoreForm, ValuesABackupMayHoldButARestoreDoesNotWrite)
+{
+    const struct {
+        const char *name;
+        std::string key;
+        std::string value;
+        std::string message;
+    } cases[] = {
+        {"time-out 0", "udp-timeout", "0", " Zálohu nelze obnovit: UDP timeout 0 mimo rozsah 1-255."},
+        {"port 0", "udp-port", "0", " Zálohu nelze obnovit: UDP port 0 mimo rozsah 1-65535."},
+        {"time-out 256", "udp-timeout", "256", " Zálohu nelze obnovit: UDP timeout mimo rozsah 1-255."},
+        {"port as text", "udp-port", "\"6000\"", " Zálohu nelze obnovit: UDP port mimo rozsah 1-65535."},
+        {"address 300", "address", "300", " Zálohu nelze obnovit: Adresa modulu mimo rozsah 0-255."},
+        {"baud 9601", "baud", "9601", " Zálohu nelze obnovit: Komunikační rychlost mimo rozsah 600Bd-115200Bd."},
+        {"ip", "ip", "\"10.0.0.256\"", " Zálohu nelze obnovit: IP adresa mimo rozsah 0-255."},
+    };
+    moduleHolds(held());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBackup(std::string(sim::kTypeName));
+        std::string text = TempFolder::read(*ask.file);
+        const std::string key = "\"" + c.key + "\": ";
+        const size_t at = text.find(key) + key.size();
+        text.replace(at, text.find_first_of(",\n", at) - at, c.value);
+        TempFolder::write(*ask.file, text);
+        const int before = sent();
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.message);
+        EXPECT_EQ(sent(), before) << "nothing asked of the module";
+        EXPECT_EQ(rows(), Rows{});
+        EXPECT_FALSE(form.state("Button2").enabled);
+        EXPECT_EQ(moduleValues(), held());
     }
 }
 

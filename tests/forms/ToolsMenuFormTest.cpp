@@ -7,6 +7,7 @@
 #include "NastavAdr.h"
 #include "RecordingDialogs.h"
 #include "ScriptedAsk.h"
+#include "SitoveParam.h"
 #include "Texts.h"
 #include "Trace.h"
 
@@ -128,6 +129,40 @@ TEST_F(ToolsMenu, ABackupIsTheFileTheToolWrites)
     EXPECT_EQ(std::count(enabledDuring.begin(), enabledDuring.end(), true), 0);
     EXPECT_TRUE(toolsEnabled());
     EXPECT_EQ(form.state("Panel3").text, "");
+}
+
+// A module holding a UDP time-out and port of 0 backs up as it is, and the
+// network dialog opened next starts from what the backup read.
+TEST_F(ToolsMenu, ABackupIsWhatTheNextDialogStartsFrom)
+{
+    connect();
+    void *library = dlopen(fakePath("QUSB4860").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    sim::Module &module = *reinterpret_cast<FakeModuleFn>(dlsym(library, "Fake_Module"))();
+    dlclose(library);
+    const std::array<std::pair<uint8_t, uint8_t>, 4> held = {
+        {{kx4860::reg::kTimeout, 0}, {kx4860::reg::kPortLow, 0}, {kx4860::reg::kPortHigh, 0}, {kx4860::reg::kIp, 10}}};
+    std::vector<uint8_t> before;
+    for (const auto &[r, value] : held) {
+        before.push_back(module.registerValue(r));
+        module.setRegister(r, value);
+    }
+    form.chosen("ZalohovatKonfiguraci1");
+    ASSERT_EQ(ask.asked.back().rfind("i ", 0), 0u) << ask.asked.back();
+    kx::Backup backup;
+    EXPECT_EQ(kx::parseBackup(TempFolder::read(*ask.file), backup), "");
+    EXPECT_EQ(backup.fields.values.udpTimeout, 0);
+    EXPECT_EQ(backup.fields.values.udpPort, 0);
+    EXPECT_EQ(form.data()->module, backup.fields.values) << "the record holds what was read";
+
+    forms::TForm5 network(form.data());
+    RecordingView networkView(network);
+    network.opened();
+    EXPECT_EQ(network.state("Edit1").text, "10");
+    EXPECT_EQ(network.state("Edit13").text, "0");
+    EXPECT_EQ(network.state("Edit14").text, "0");
+    for (size_t i = 0; i < held.size(); ++i)
+        module.setRegister(held[i].first, before[i]);
 }
 
 TEST_F(ToolsMenu, WhatEndsABackupEarly)
