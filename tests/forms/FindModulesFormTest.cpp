@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 #include "HledatModuly.h"
 #include "Texts.h"
+#include "kx4860/ResultCodes.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         {1, "1", "", "127.0.0.0/19", std::string(forms::text::kTooManyHosts)},
         {1, "1", "", "127.0.0.0-127.0.16.0", std::string(forms::text::kTooManyHosts)},
         {1, "1", "", "127.0.0", std::string(forms::text::kInvalidHostRange)},
-        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kInvalidHostRange)},
+        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kHostsReversed)},
+        {1, "1", "", "127.0.0.2-127.0.0.1", " Počáteční IP adresa nesmí být větší než koncová."},
         {1, "1", "", "127.0.0.1/33", std::string(forms::text::kInvalidHostRange)},
         {1, "1", "", "", std::string(forms::text::kInvalidHostRange)},
     };
@@ -87,8 +89,67 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         EXPECT_EQ(status(), c.message) << c.from << " " << c.to << " " << c.hosts;
     }
     EXPECT_EQ(sent(), 0);
-    EXPECT_EQ(long(view.events.size()), std::count(view.events.begin(), view.events.end(), "paint StatusPanel"))
-        << "no sequence ran: nothing paused";
+    EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "pause"), 0) << "no sequence ran: nothing paused";
+    EXPECT_EQ(long(view.events.size()), std::count(view.events.begin(), view.events.end(), "paint StatusPanel") +
+                                            std::count(view.events.begin(), view.events.end(), "paint ProgressBar1"))
+        << "the message, and the last search's progress put back";
+}
+
+TEST_F(FindModulesForm, ARefusedRangeClearsTheLastSearchsFinds)
+{
+    const struct {
+        int search; // 0 addresses, 1 hosts
+        const char *from, *to, *hosts;
+    } refusals[] = {{0, "5", "3", ""}, {0, "0", "256", ""}, {1, "1", "", "127.0.0.3-127.0.0.1"}, {1, "1", "", "x"}};
+    data.converter.ip = "127.0.0.1";
+    open(kx::kLanConverter);
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(std::string(r.from) + " " + r.to + " " + r.hosts);
+        form.selected("ComboBox1", 0);
+        form.edited("Edit1", "0");
+        form.edited("Edit2", "3");
+        form.pressed("Button1");
+        ASSERT_EQ(rows().size(), 1u);
+        form.selected("ListView1", 0);
+        ASSERT_TRUE(form.state("Button3").enabled);
+
+        form.selected("ComboBox1", r.search);
+        form.edited("Edit1", r.from);
+        form.edited("Edit2", r.to);
+        form.edited("Edit3", r.hosts);
+        const int sentBefore = sent();
+        form.pressed("Button1");
+        EXPECT_NE(status(), forms::text::searchDone(1)) << "refused";
+        EXPECT_EQ(sent(), sentBefore);
+        EXPECT_EQ(rows(), Rows{});
+        EXPECT_EQ(form.state("Label7").text, "") << "no count of a search that did not run";
+        EXPECT_EQ(form.state("ProgressBar1").value, 0);
+        EXPECT_FALSE(form.state("Button3").enabled) << "nothing to take";
+        const std::string host = data.converter.ip;
+        form.pressed("Button3");
+        EXPECT_EQ(data.converter.ip, host);
+    }
+}
+
+TEST_F(FindModulesForm, ADriverFailureIsSaidFromACapitalLetter)
+{
+    const struct {
+        int32_t code;
+        std::string status;
+    } cases[] = {
+        {kx4860::kLibraryNotLoaded + kx::kComPort, " Chyba inicializace knihovny QCOM860.DLL"},
+        {kx4860::kLibraryIncomplete + kx::kComPort, " Chybná knihovna QCOM860.DLL"},
+        {kx4860::kWrongInitParameters, " Chyba inicializačních parametrů"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        HeldFake held("QCOM860");
+        held.state()->initResult = c.code;
+        open(kx::kComPort);
+        form.edited("Edit2", "1");
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.status);
+    }
 }
 
 TEST_F(FindModulesForm, AnAddressSearchShowsItsProgressAndEachFind)
