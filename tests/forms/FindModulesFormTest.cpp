@@ -4,6 +4,7 @@
 // address 1 whatever host is asked.
 #include "FormFixture.h"
 #include "HledatModuly.h"
+#include "Pripojeni.h"
 #include "Texts.h"
 #include "kx4860/ResultCodes.h"
 
@@ -128,6 +129,49 @@ TEST_F(FindModulesForm, ARefusedRangeClearsTheLastSearchsFinds)
         const std::string host = data.converter.ip;
         form.pressed("Button3");
         EXPECT_EQ(data.converter.ip, host);
+    }
+}
+
+// What a driver's _Init was handed: the value, or the block with its host.
+struct InitSeen {
+    int32_t value;
+    std::vector<intptr_t> block;
+    std::string host;
+    bool operator==(const InitSeen &) const = default;
+};
+
+InitSeen initSeen(const FakeState &state)
+{
+    InitSeen seen{state.initValue, {state.initBlock + 1, state.initBlock + KX_INIT_BLOCK_SIZE}, {}};
+    if (state.initBlockAt)
+        seen.host = state.initText;
+    return seen;
+}
+
+TEST_F(FindModulesForm, TheSearchOpensTheModuleAsTheConnectionDialogDid)
+{
+    const struct {
+        int type;
+        const char *parameter; // Edit2 of the connection dialog
+    } cases[] = {
+        {kx::kComPort, "200"}, {kx::kIsaCard, "2A0h"}, {kx::kUsbConverter, ""}, {kx::kLanConverter, "127.0.0.7"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        forms::TForm2 connection(&data);
+        connection.opened();
+        connection.selected("ComboBox2", c.type);
+        connection.edited("Edit2", c.parameter);
+        connection.edited("Edit1", "1");
+        connection.pressed("Button1");
+        ASSERT_TRUE(data.connected) << connection.state("Panel1").text;
+        ASSERT_NE(state(), nullptr);
+        const InitSeen byDialog = initSeen(*state());
+        form.opened();
+        form.edited("Edit1", "1");
+        form.edited("Edit2", "1");
+        form.pressed("Button1");
+        ASSERT_EQ(rows().size(), 1u);
+        EXPECT_EQ(initSeen(*state()), byDialog);
     }
 }
 
