@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "InitBlock.h"
 #include "InterfaceType.h"
 #include "OutputFile.h"
 #include "Qxxx860.h"
@@ -290,7 +291,7 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     };
     Number numbers[] = {{a.port, "--port", 1, kMaxUdpPort, {}},
                         {a.timeout, "--timeout", 0, kMaxTimeout, {}},
-                        {a.comPort, "--com-port", 1, 255, {}},
+                        {a.comPort, "--com-port", kx::kComPortLow, kx::kComPortHigh, {}},
                         {a.address, "--address", kx::ruleOf(Field::Address).low, kx::ruleOf(Field::Address).high, {}},
                         {a.pause, "--pause", 0, kMaxPause, {}},
                         {a.jobs, "--jobs", 1, kMaxJobs, {}}};

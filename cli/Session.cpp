@@ -1,7 +1,7 @@
 #include "Session.h"
 
+#include "InitBlock.h"
 #include "Qxxx860.h"
-#include "kx4860/Cp1250.h"
 
 #include <chrono>
 #include <thread>
@@ -10,24 +10,14 @@ namespace cli {
 
 kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText)
 {
-    kx::InitBlock block{};
-    const kx::InterfaceType *row = kx::interfaceType(endpoint.type);
-    if (!row)
-        return block;
-    switch (row->initShape) {
-    case kx::InitShape::Value:
-        block[0] = endpoint.type == kx::kComPort ? endpoint.comPort : endpoint.isaBase;
-        break;
-    case kx::InitShape::None:
-        break;
-    case kx::InitShape::Block:
-        hostText = kx4860::cp1250::fromUtf8(endpoint.host);
-        block[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(hostText.c_str());
-        block[KX_INIT_PORT] = endpoint.port;
-        block[KX_INIT_TIMEOUT] = endpoint.timeout;
-        break;
-    }
-    return block;
+    // The endpoint as the connection dialog leaves the record.
+    kx::TData record;
+    record.interfaceType = endpoint.type;
+    record.comPort = uint8_t(endpoint.comPort); // 1-255, checked with the options
+    record.isaBase = endpoint.isaBase;
+    if (usesUdp(endpoint.type))
+        kx::udpParameters(record, endpoint.type) = {endpoint.host, endpoint.port, endpoint.timeout};
+    return kx::initBlockOf(record, hostText);
 }
 
 std::unique_ptr<kx::Instance> openInstance(const Endpoint &endpoint)

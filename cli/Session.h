@@ -13,8 +13,9 @@
 
 namespace cli {
 
-// The init block of an endpoint, as the connection dialog fills it;
-// `hostText` keeps the host's Windows-1250 text it points at.
+// The init block of an endpoint, as kx::initBlockOf builds it for the
+// connection dialog; `hostText` keeps the host's Windows-1250 text it
+// points at.
 kx::InitBlock initBlockFor(const Endpoint &endpoint, std::string &hostText);
 
 // An instance for the endpoint, named in a trace by its host and port.

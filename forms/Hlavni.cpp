@@ -62,6 +62,7 @@ void TForm1::FormCreate()
     }
     kx::SetDefaults(data_.get());
     kx::LoadSettings(data_.get());
+    loaded_ = *data_;
 }
 
 void TForm1::FormClose()
@@ -73,7 +74,9 @@ void TForm1::FormClose()
         kx::stopTrace();
     if (data_) {
         try {
-            kx::SaveSettings(data_.get());
+            // What this run changed: another copy of the program may
+            // have saved its own since.
+            kx::SaveSettings(data_.get(), &loaded_);
         } catch (const kx::IniWriteError &error) {
             saveError_ = error.what();
         }
@@ -111,6 +114,10 @@ void TForm1::onChosen(std::string_view item)
 void TForm1::onOtherSequence(bool running)
 {
     setToolsEnabled(!running);
+    // A sequence of another window may have opened, closed or moved the
+    // connection.
+    if (!running && data_)
+        refreshStatusPanels();
 }
 
 void TForm1::setToolsEnabled(bool enabled)
@@ -119,32 +126,43 @@ void TForm1::setToolsEnabled(bool enabled)
         setMenuEnabled(item, enabled);
 }
 
+// The connection the next sequence uses; the design texts while none is open.
 void TForm1::refreshStatusPanels()
 {
+    if (!data_->connected || data_->driverHandle == 0) {
+        setText("Panel0", std::string(text::kModule));
+        setText("Panel1", std::string(text::kAddress));
+        setText("Panel2", std::string(text::kBaud));
+        return;
+    }
     setText("Panel0", std::string(text::kModuleIs) + data_->identification);
     setText("Panel1", std::string(text::kAddressIs) + std::to_string(data_->moduleAddress));
     setText("Panel2", std::string(text::kBaudIs) + std::to_string(data_->baudRate) + std::string(text::kBaudUnit));
 }
 
-void TForm1::Pipojen1Click()
+// Each dialog may change the record: the panels follow it when it closes.
+void TForm1::runDialog(Dialog dialog)
 {
     if (!data_)
         return;
     if (dialogs_)
-        dialogs_->run(Dialog::Connection, *data_);
+        dialogs_->run(dialog, *data_);
     refreshStatusPanels();
+}
+
+void TForm1::Pipojen1Click()
+{
+    runDialog(Dialog::Connection);
 }
 
 void TForm1::AdresaRychlost1Click()
 {
-    if (data_ && dialogs_)
-        dialogs_->run(Dialog::AddressAndBaud, *data_);
+    runDialog(Dialog::AddressAndBaud);
 }
 
 void TForm1::NastavAIN1Click()
 {
-    if (data_ && dialogs_)
-        dialogs_->run(Dialog::Network, *data_);
+    runDialog(Dialog::Network);
 }
 
 void TForm1::Konec2Click()
@@ -155,9 +173,9 @@ void TForm1::Konec2Click()
 void TForm1::HledatModuly1Click()
 {
     // A module taken from the list goes into the record as if typed in the
-    // connection dialog, not connected: the panels stay.
-    if (data_ && dialogs_)
-        dialogs_->run(Dialog::FindModules, *data_);
+    // connection dialog: the connection to another host ends, one to the
+    // same host goes on at the new address.
+    runDialog(Dialog::FindModules);
 }
 
 // The save dialog first, then the module read, then the file written; the
@@ -236,8 +254,7 @@ void TForm1::ZaznamKomunikace1Click()
 
 void TForm1::ObnovitKonfiguraci1Click()
 {
-    if (data_ && dialogs_)
-        dialogs_->run(Dialog::Restore, *data_);
+    runDialog(Dialog::Restore);
 }
 
 } // namespace forms

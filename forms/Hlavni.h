@@ -62,8 +62,10 @@ private:
     void FormCreate();
     void FormClose();
     void refreshStatusPanels();
+    void runDialog(Dialog dialog);
 
     std::unique_ptr<kx::TData> data_;
+    kx::TData loaded_; // the record as the settings file gave it
     Dialogs *dialogs_ = nullptr;
     Ask *ask_ = nullptr;
     std::optional<std::string> saveError_;

@@ -1,6 +1,7 @@
 #include "HledatModuly.h"
 
 #include "FieldRules.h"
+#include "InitBlock.h"
 #include "NastavAdr.h"
 #include "Qxxx860.h"
 #include "Scan.h"
@@ -115,29 +116,6 @@ void THledatModuly::onPressed(std::string_view button)
         close();
 }
 
-kx::InitBlock initBlockOf(const kx::TData &data)
-{
-    kx::InitBlock init{};
-    const kx::InterfaceType *row = kx::interfaceType(data.interfaceType);
-    switch (row ? row->fields : kx::InterfaceFields::None) {
-    case kx::InterfaceFields::ComPort:
-        init[0] = data.comPort;
-        break;
-    case kx::InterfaceFields::IsaBase:
-        init[0] = data.isaBase;
-        break;
-    case kx::InterfaceFields::Udp: {
-        const kx::UdpParameters &udp = kx::udpParameters(data, data.interfaceType);
-        init[KX_INIT_PORT] = udp.port;
-        init[KX_INIT_TIMEOUT] = udp.timeout;
-        break;
-    }
-    case kx::InterfaceFields::None:
-        break;
-    }
-    return init;
-}
-
 bool THledatModuly::takeRanges(Ranges &ranges)
 {
     const kx::FieldRule &address = kx::ruleOf(kx::Field::Address);
@@ -158,8 +136,22 @@ bool THledatModuly::takeRanges(Ranges &ranges)
         return true;
     }
     const kx::HostRangeParse parsed = kx::parseHostRange(text("Edit3"), kMaxSearchHosts);
+    switch (parsed.problem) {
+    case kx::HostRangeProblem::None:
+        break;
+    case kx::HostRangeProblem::Reversed:
+        status(text::kHostsReversed);
+        return false;
+    case kx::HostRangeProblem::TooMany:
+        status(text::kTooManyHosts);
+        return false;
+    case kx::HostRangeProblem::NotARange:
+    case kx::HostRangeProblem::BadPrefix:
+        status(text::kInvalidHostRange);
+        return false;
+    }
     if (!parsed.range) {
-        status(parsed.problem == kx::HostRangeProblem::TooMany ? text::kTooManyHosts : text::kInvalidHostRange);
+        status(text::kInvalidHostRange);
         return false;
     }
     ranges.hosts = *parsed.range;
@@ -168,14 +160,17 @@ bool THledatModuly::takeRanges(Ranges &ranges)
 
 void THledatModuly::search()
 {
+    // Nothing to take until a new find is chosen, also when the ranges are
+    // refused: the list and its count are the last search's no more.
+    // Before the sequence, which gives each button back the state it had.
+    found_.clear();
+    setRows("ListView1", {}, -1);
+    setText("Label7", "");
+    showProgress("ProgressBar1", 0, 1);
+    setEnabled("Button3", false);
     Ranges ranges;
     if (!takeRanges(ranges))
         return;
-    // Nothing to take until a new find is chosen; before the sequence,
-    // which gives each button back the state it had.
-    found_.clear();
-    setRows("ListView1", {}, -1);
-    setEnabled("Button3", false);
     const Sequence sequence(*this);
     status(text::kSearching);
 
@@ -185,9 +180,11 @@ void THledatModuly::search()
     // the library of the record's interface, bound here.
     if (!data_->connected || data_->driverHandle == 0) {
         if (const int32_t bound = kx::driverBind(type); bound != kx4860::kOk)
-            return status(" " + kx::errorText(type, bound));
+            return status(text::failureStatus(kx::errorText(type, bound)));
     }
-    const kx::InitBlock init = initBlockOf(*data_);
+    // Each instance points at its own host's text.
+    std::string connectionHostText;
+    const kx::InitBlock init = kx::initBlockOf(*data_, connectionHostText);
     const uint8_t baudIndex = uint8_t(kx::BaudToIndex(int32_t(data_->baudRate)));
     const int32_t port = lan_ ? kx::udpParameters(*data_, type).port : 0;
     const std::string connectionHost = lan_ ? kx::udpParameters(*data_, type).ip : "";
@@ -215,7 +212,8 @@ void THledatModuly::search()
     };
     control.found = [&](const kx::ScanEvent &event) {
         const std::string host = event.host ? kx::dottedAddress(*event.host) : connectionHost;
-        found_.push_back({lan_ ? host : "", port, event.address});
+        found_.push_back({lan_ ? host : "", port, event.address,
+                          kx::identificationText(event.probe.id.typeName, event.probe.id.version)});
         ++foundCount;
         addRow("ListView1",
                {std::to_string(event.address), lan_ ? host : "", lan_ ? std::to_string(port) : "",
@@ -224,7 +222,7 @@ void THledatModuly::search()
     std::string failure; // the first, for a search that found nothing
     control.failed = [&](const kx::ScanEvent &event) {
         if (failure.empty())
-            failure = " " + kx::errorText(type, event.probe.code);
+            failure = text::failureStatus(kx::errorText(type, event.probe.code));
     };
     const kx::ScanSummary summary = hosts ? kx::scanHosts(open, ranges.hosts, ranges.first, control)
                                           : kx::scanAddresses(open, ranges.first, ranges.last, control);
@@ -236,7 +234,9 @@ void THledatModuly::search()
 
 // As if typed in the connection dialog and initialised there: the address,
 // and a LAN module's host and port, go into the record. A connection to
-// another host ends; the settings file takes them when the program closes.
+// another host ends; one that goes on talks to the module taken, whose
+// identification the main window shows. The settings file takes them when
+// the program closes.
 void THledatModuly::takeSelected()
 {
     const int row = index("ListView1");
@@ -251,6 +251,8 @@ void THledatModuly::takeSelected()
         udp.port = module.port;
     }
     data_->moduleAddress = module.address;
+    if (data_->connected)
+        data_->identification = module.identification;
     status(text::kTaken);
 }
 

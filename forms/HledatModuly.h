@@ -15,10 +15,6 @@ extern const Description kFindModulesDialog;
 // The most hosts one search asks: 4096, a /20.
 inline constexpr uint64_t kMaxSearchHosts = kx::kMaxScanHosts;
 
-// The init block of the record's interface, as the connection dialog
-// makes it from the fields it shows; a LAN host is the opener's.
-kx::InitBlock initBlockOf(const kx::TData &data);
-
 class THledatModuly : public Form {
 public:
     // The main window's record; the window never owns it. Null: the window
@@ -53,6 +49,7 @@ private:
         std::string host;
         int32_t port = 0;
         uint8_t address = 0;
+        std::string identification; // as the connection dialog says it
     };
     std::vector<Found> found_;
 };

@@ -1,13 +1,13 @@
 #include "Pripojeni.h"
 
 #include "HostRange.h"
+#include "InitBlock.h"
 #include "NastavAdr.h"
 #include "Qxxx860.h"
 #include "Sequences.h"
 #include "StrToInt.h"
 #include "Texts.h"
 #include "kx4860/BaudRates.h"
-#include "kx4860/Cp1250.h"
 
 #include <array>
 #include <cstdio>
@@ -167,35 +167,36 @@ bool TForm2::takeUdpParameters(uint8_t type)
         showPanel(std::string(text::kInvalidTimeout));
         return false;
     }
-    // The library reads the 8-bit text while the connection is open.
-    data.initHostText = kx4860::cp1250::fromUtf8(udp.ip);
-    data.initBlock[KX_INIT_HOST] = reinterpret_cast<std::intptr_t>(data.initHostText.c_str());
-    data.initBlock[KX_INIT_PORT] = udp.port;
-    data.initBlock[KX_INIT_TIMEOUT] = udp.timeout;
+    return true;
+}
+
+// A text that is no number is the first port; a number outside the
+// range is refused, not cut to the record's byte.
+bool TForm2::takeComPort()
+{
+    const int32_t port = kx::strToIntDef(text("Edit2"), kx::kDefaultComPort);
+    if (port < kx::kComPortLow || port > kx::kComPortHigh) {
+        showPanel(std::string(text::kInvalidComPort));
+        return false;
+    }
+    setText("Edit2", std::to_string(port));
+    data_->comPort = uint8_t(port);
     return true;
 }
 
 bool TForm2::takeParameters(uint8_t type)
 {
-    kx::TData &data = *data_;
-    data.initBlock.fill(0);
     const kx::InterfaceType *row = kx::interfaceType(type);
     if (!row) {
         showPanel(std::string(text::kUnknownInterface));
         return false;
     }
     switch (row->fields) {
-    case kx::InterfaceFields::ComPort: {
-        const uint16_t port = uint16_t(kx::strToIntDef(text("Edit2"), kx::kDefaultComPort));
-        setText("Edit2", std::to_string(port));
-        data.comPort = uint8_t(port);
-        data.initBlock[0] = port;
-        return true;
-    }
+    case kx::InterfaceFields::ComPort:
+        return takeComPort();
     case kx::InterfaceFields::IsaBase:
-        data.isaBase = isaFromText(text("Edit2"));
-        setText("Edit2", isaText(data.isaBase));
-        data.initBlock[0] = data.isaBase;
+        data_->isaBase = isaFromText(text("Edit2"));
+        setText("Edit2", isaText(data_->isaBase));
         return true;
     case kx::InterfaceFields::Udp:
         return takeUdpParameters(type);
@@ -222,8 +223,11 @@ void TForm2::Button1Click()
     const uint8_t baudIndex = uint8_t(index("ComboBox1"));
     const uint8_t type = uint8_t(index("ComboBox2"));
     data.interfaceType = type;
+    data.initBlock.fill(0);
     if (!takeParameters(type))
         return;
+    // The library reads the host's text while the connection is open.
+    data.initBlock = kx::initBlockOf(data, data.initHostText);
 
     const kx::ConnectResult result =
         kx::connectAndIdentify({type, address, baudIndex, data.initBlock}, data.driverHandle);

@@ -32,6 +32,7 @@ private:
     // with the reason shown, when one is refused.
     bool takeParameters(uint8_t type);
     bool takeUdpParameters(uint8_t type);
+    bool takeComPort();
 
     kx::TData *data_;
 };

@@ -126,10 +126,10 @@ Texts findModulesDialog()
     add(texts, "Label7", {searchCount(4096, 4096, 4096)});
     add(texts, "StatusPanel",
         {std::string(kNoMessage), std::string(kSearching), std::string(kFromAboveTo), std::string(kInvalidHostRange),
-         std::string(kTooManyHosts), std::string(kTaken), searchDone(4096), searchStopped(4096),
-         " " + std::string(kx::ruleOf(kx::Field::Address).message)});
+         std::string(kHostsReversed), std::string(kTooManyHosts), std::string(kTaken), searchDone(4096),
+         searchStopped(4096), " " + std::string(kx::ruleOf(kx::Field::Address).message)});
     for (const std::string &code : codeTexts())
-        texts.emplace_back("StatusPanel", " " + code);
+        texts.emplace_back("StatusPanel", failureStatus(code));
     return texts;
 }
 
@@ -169,6 +169,15 @@ std::string searchDone(int found)
 std::string searchStopped(int found)
 {
     return " Hledání zastaveno. Nalezeno modulů: " + std::to_string(found);
+}
+
+std::string failureStatus(std::string_view message)
+{
+    std::string text = " " + std::string(message);
+    // Our own texts begin with an ASCII letter; a driver's are its own.
+    if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z')
+        text[1] = char(text[1] - 'a' + 'A');
+    return text;
 }
 
 std::string backupSaved(std::string_view identification, std::string_view path)

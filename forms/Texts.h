@@ -29,6 +29,7 @@ inline constexpr std::string_view kInitialising = "Probíhá inicializace připo
 inline constexpr std::string_view kInvalidIp = "Neplatná IP adresa";
 inline constexpr std::string_view kInvalidPort = "Neplatný UDP port";
 inline constexpr std::string_view kInvalidTimeout = "Neplatný UDP timeout";
+inline constexpr std::string_view kInvalidComPort = "Číslo portu COMx musí být v rozsahu 1-255.";
 inline constexpr std::string_view kUnknownInterface = "Neznámý typ rozhraní";
 inline constexpr std::string_view kInitFailed = "Chyba inicializace připojení - "; // + the code's text
 inline constexpr std::string_view kConnected = "Připojení úspěšně inicializováno. Připojen modul   ";
@@ -60,11 +61,15 @@ inline constexpr std::string_view kAddressAt = "Adresa modulu";
 inline constexpr std::string_view kSearching = " Probíhá hledání modulů";
 inline constexpr std::string_view kFromAboveTo = " Počáteční adresa nesmí být větší než koncová.";
 inline constexpr std::string_view kInvalidHostRange = " Neplatný rozsah IP adres.";
+inline constexpr std::string_view kHostsReversed = " Počáteční IP adresa nesmí být větší než koncová.";
 inline constexpr std::string_view kTooManyHosts = " Rozsah IP adres je příliš velký, nejvýše 4096 adres.";
 inline constexpr std::string_view kTaken = " Modul převzat do nastavení připojení.";
 std::string searchCount(int done, int total, int found); // "Prohledáno 12 z 256, nalezeno 3"
 std::string searchDone(int found);                       // " Hledání skončeno. Nalezeno modulů: 3"
 std::string searchStopped(int found);                    // " Hledání zastaveno. Nalezeno modulů: 3"
+// A driver's message as a status of its own: " Chyba inicializace knihovny
+// QLAN.DLL" (the binding's texts begin lower-case, to follow a dash).
+std::string failureStatus(std::string_view message);
 
 // The backup file in the file dialogs.
 inline constexpr FileKind kBackupFile = {"Záloha konfigurace (*.json)", "*.json"};

@@ -3,8 +3,11 @@
 #include "ExeDir.h"
 #include "IniFile.h"
 #include "InterfaceType.h"
+#include "StrToInt.h"
 #include "SystemFiles.h"
 #include "kx4860/Cp1250.h"
+
+#include <vector>
 
 namespace kx {
 
@@ -116,38 +119,88 @@ bool LoadSettings(TData *data, const std::filesystem::path &file)
     return true;
 }
 
+namespace {
+
+// One key of the settings file and what the record gives it.
+struct Entry {
+    std::string_view section;
+    std::string_view key;
+    std::string value;
+    bool number;
+};
+
+// Every key the record fills, in the order a new file gets them: the
+// interface's name, every interface's parameters, the address, the rate.
+std::vector<Entry> entriesOf(const TData &data)
+{
+    // A type above 5 is saved as the first.
+    const uint8_t chosen = interfaceType(data.interfaceType) ? data.interfaceType : kComPort;
+    std::vector<Entry> entries{{kConnection, kInterface, std::string(kInterfaceTypes[chosen].name), false}};
+    for (uint8_t type = 0; type < kInterfaceTypes.size(); ++type) {
+        const InterfaceType &row = kInterfaceTypes[type];
+        switch (row.fields) {
+        case InterfaceFields::ComPort:
+            entries.push_back({row.section, kComPortKey, std::to_string(data.comPort), true});
+            break;
+        case InterfaceFields::IsaBase:
+            entries.push_back({row.section, kIsaBaseKey, std::to_string(data.isaBase), true});
+            break;
+        case InterfaceFields::Udp: {
+            const UdpParameters &udp = udpParameters(data, type);
+            entries.push_back({row.section, kIp, udp.ip, false});
+            entries.push_back({row.section, kUdpPort, std::to_string(udp.port), true});
+            entries.push_back({row.section, kUdpTimeout, std::to_string(udp.timeout), true});
+            break;
+        }
+        case InterfaceFields::None:
+            break;
+        }
+    }
+    entries.push_back({kConnection, kAddress, std::to_string(data.moduleAddress), true});
+    // Written in the range it is read in, so that every value reads back.
+    entries.push_back({kConnection, kBaud, std::to_string(int32_t(data.baudRate)), true});
+    return entries;
+}
+
+// The file holds a value the key can be read as.
+bool holds(const IniFile &ini, const Entry &entry)
+{
+    const auto text = ini.document().value(entry.section, entry.key);
+    return text && (!entry.number || strToInt(*text));
+}
+
+} // namespace
+
 bool SaveSettings(const TData *data)
+{
+    return SaveSettings(data, nullptr);
+}
+
+bool SaveSettings(const TData *data, const TData *before)
 {
     if (!data)
         return false;
     const fs::path file = settingsPath();
+    IniFile ini(file, IniFile::Missing::Error);
+    const std::vector<Entry> now = entriesOf(*data);
+    const std::vector<Entry> then = before ? entriesOf(*before) : std::vector<Entry>{};
+    const std::string_view section =
+        kInterfaceTypes[interfaceType(data->interfaceType) ? data->interfaceType : kComPort].section;
+    bool changed = false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const Entry &entry = now[i];
+        // The connection's keys and the chosen interface's parameters.
+        if (entry.section != kConnection && entry.section != section)
+            continue;
+        if (before && then[i].value == entry.value && holds(ini, entry))
+            continue;
+        ini.writeString(entry.section, entry.key, entry.value);
+        changed = true;
+    }
+    if (!changed)
+        return true;
     if (file != besideProgram())
         os::makeUserFolders(file.parent_path());
-    IniFile ini(file, IniFile::Missing::Error);
-    // A type above 5 is saved as the first.
-    const uint8_t type = interfaceType(data->interfaceType) ? data->interfaceType : kComPort;
-    const InterfaceType &row = kInterfaceTypes[type];
-    ini.writeString(kConnection, kInterface, row.name);
-    switch (row.fields) {
-    case InterfaceFields::ComPort:
-        ini.writeInteger(row.section, kComPortKey, data->comPort);
-        break;
-    case InterfaceFields::IsaBase:
-        ini.writeInteger(row.section, kIsaBaseKey, data->isaBase);
-        break;
-    case InterfaceFields::Udp: {
-        const UdpParameters &udp = udpParameters(*data, type);
-        ini.writeString(row.section, kIp, udp.ip);
-        ini.writeInteger(row.section, kUdpPort, udp.port);
-        ini.writeInteger(row.section, kUdpTimeout, udp.timeout);
-        break;
-    }
-    case InterfaceFields::None:
-        break;
-    }
-    ini.writeInteger(kConnection, kAddress, data->moduleAddress);
-    // Written in the range it is read in, so that every value reads back.
-    ini.writeInteger(kConnection, kBaud, int32_t(data->baudRate));
     ini.save();
     return true;
 }

@@ -108,10 +108,16 @@ void SetDefaults(TData *data);
 bool LoadSettings(TData *data);
 // The same from another file.
 bool LoadSettings(TData *data, const std::filesystem::path &file);
-// False only for a null record. Makes the user's configuration folder
-// (mode 0700) when the file goes there. Raises IniWriteError when the file
-// cannot be written.
+// False only for a null record. Writes the interface's name, the chosen
+// interface's parameters, the address and the rate, each in place. Makes
+// the user's configuration folder (mode 0700) when the file goes there.
+// Raises IniWriteError when the file cannot be written.
 bool SaveSettings(const TData *data);
+// The same for a program that may share the file with another copy of
+// itself: of those keys only the values that differ from `before` (the
+// record as the run began), and any the file lacks or holds unreadable;
+// the file stays untouched when that is none. A null `before` writes all.
+bool SaveSettings(const TData *data, const TData *before);
 
 // Leaves element 0 at 0 and writes at most 99 characters from element 1.
 int32_t TextToCodes(std::string_view text, TextCodes &codes);

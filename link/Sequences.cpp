@@ -104,7 +104,12 @@ RegisterWrite writeAndReadBack(const Connection &connection, uint8_t registerInd
 
 std::string identificationText(const ConnectResult &result)
 {
-    return kx4860::cp1250::toUtf8(result.typeName + " v." + result.version);
+    return identificationText(result.typeName, result.version);
+}
+
+std::string identificationText(std::string_view typeName, std::string_view version)
+{
+    return kx4860::cp1250::toUtf8(std::string(typeName) + " v." + std::string(version));
 }
 
 int32_t configureLine(uint8_t type, KxHandle handle, uint8_t baudIndex)

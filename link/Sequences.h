@@ -113,6 +113,7 @@ struct ConnectResult : SequenceResult {
 
 // The module's identification text: type name, " v.", version; UTF-8.
 std::string identificationText(const ConnectResult &result);
+std::string identificationText(std::string_view typeName, std::string_view version);
 
 // DriverSetConfig with the rate and time-out setting of the baud-rate index
 // and 2 repetitions: the binding's or the library's code.

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QTreeWidget>
 
 namespace {
 
@@ -167,22 +168,30 @@ TEST_F(ConnectionDialog, CancelClosesAndChangesNothing)
     EXPECT_EQ(data.module, before);
 }
 
-// The main window's status bar after the dialog closes.
-TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
+// The main window's record pointed at the software module, at address 1.
+kx::TData &pointedAt(MainWindow &form, const LoopbackModule &module)
 {
-    LoopbackModule module;
-    MainWindow form;
     kx::TData &data = *form.data();
     data.interfaceType = 5;
     data.lan.ip = "127.0.0.1";
     data.lan.port = module.server.port();
     data.moduleAddress = 1;
+    return data;
+}
+
+// The main window's status bar: the connection that is open, none after a
+// failure.
+TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheOpenConnection)
+{
+    LoopbackModule module;
+    MainWindow form;
+    kx::TData &data = pointedAt(form, module);
     data.baudRate = 19200;
 
     whenModal([](QWidget *dialog) { dialog->close(); });
     form.form().Pipojen1Click();
-    EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  "));
-    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  19200Bd"));
+    EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul"));
+    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost"));
 
     whenModal([](QWidget *dialog) {
         click(dialog, "Button1");
@@ -193,18 +202,60 @@ TEST(ConnectionDialogFromMainWindow, StatusBarShowsTheLastSuccess)
     EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  1"));
     EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  19200Bd"));
 
-    // A later failure, at another address and rate, changes nothing shown.
-    whenModal([](QWidget *dialog) {
+    // A later failure, at another address and rate, ends the connection:
+    // the old module is shown no more, already while the dialog is open.
+    QString duringDialog;
+    whenModal([&](QWidget *dialog) {
         setText(dialog, "Edit1", QStringLiteral("9"));
         child<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(0);
         click(dialog, "Button1");
+        duringDialog = form.panel(1)->text();
         dialog->close();
     });
     form.form().Pipojen1Click();
     EXPECT_FALSE(data.connected);
+    EXPECT_EQ(duringDialog, QStringLiteral(" Adresa"));
+    EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul"));
+    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa"));
+    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost"));
+    form.close();
+}
+
+// "Převzít do připojení" of another address at the host the connection
+// talks to: the connection goes on, and the status bar names the module
+// taken.
+TEST(ConnectionDialogFromMainWindow, AModuleTakenAtTheSameHostIsShown)
+{
+    LoopbackModule module;
+    MainWindow form;
+    kx::TData &data = pointedAt(form, module);
+    whenModal([](QWidget *dialog) {
+        click(dialog, "Button1");
+        dialog->close();
+    });
+    form.form().Pipojen1Click();
+    ASSERT_TRUE(data.connected);
+    ASSERT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  1"));
+
+    module.server.setAddress(3); // the module answers at 3 from now on
+    whenModal([&](QWidget *dialog) {
+        setText(dialog, "Edit1", QStringLiteral("2"));
+        setText(dialog, "Edit2", QStringLiteral("4"));
+        click(dialog, "Button1");
+        auto *table = child<QTreeWidget>(dialog, "ListView1");
+        ASSERT_EQ(table->topLevelItemCount(), 1);
+        // The one row may be the table's current item already, unchosen.
+        table->setCurrentItem(nullptr);
+        table->setCurrentItem(table->topLevelItem(0));
+        ASSERT_TRUE(child<QPushButton>(dialog, "Button3")->isEnabled());
+        click(dialog, "Button3");
+        dialog->close();
+    });
+    form.form().HledatModuly1Click();
+    EXPECT_TRUE(data.connected) << "the same host and port";
+    EXPECT_EQ(data.moduleAddress, 3);
     EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.2.01"));
-    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  1"));
-    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  19200Bd"));
+    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  3"));
     form.close();
 }
 

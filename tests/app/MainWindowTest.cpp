@@ -122,13 +122,16 @@ TEST_F(MainWindowTest, StartTextsStayWhenTheFileHoldsValues)
     const auto closeDialog = [](QWidget *dialog) { dialog->close(); };
     whenModal(closeDialog);
     form.form().Pipojen1Click();
-    EXPECT_EQ(panelTexts(form), (QStringList{" Modul  ", " Adresa  7", " Rychlost  19200Bd", ""}));
-    form.data()->identification = "KX-4860  v.1.00";
-    form.data()->baudRate = 4000000000u;
+    EXPECT_EQ(panelTexts(form), (QStringList{" Modul", " Adresa", " Rychlost", ""})) << "no connection open";
+    // A connection to the stand-in of the LAN interface, as the dialog opens it.
+    kx::TData &data = *form.data();
+    data.identification = "KX-4860  v.1.00";
+    data.baudRate = 4000000000u;
+    ASSERT_EQ(kx::DriverInit(data.interfaceType, data.driverHandle, data.initBlock), 0);
+    data.connected = true;
     whenModal(closeDialog);
     form.form().Pipojen1Click();
-    EXPECT_EQ(form.panel(0)->text(), QStringLiteral(" Modul  KX-4860  v.1.00"));
-    EXPECT_EQ(form.panel(2)->text(), QStringLiteral(" Rychlost  4000000000Bd"));
+    EXPECT_EQ(panelTexts(form), (QStringList{" Modul  KX-4860  v.1.00", " Adresa  7", " Rychlost  4000000000Bd", ""}));
 }
 
 TEST_F(MainWindowTest, MenuOpensEachDialogOnTheRecord)
@@ -153,7 +156,7 @@ TEST_F(MainWindowTest, MenuOpensEachDialogOnTheRecord)
         EXPECT_TRUE(modal);
     }
     EXPECT_TRUE(form.findChildren<QDialog *>().isEmpty()) << "each dialog is gone when it closes";
-    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa  0")) << "only the connection dialog refreshes";
+    EXPECT_EQ(form.panel(1)->text(), QStringLiteral(" Adresa")) << "no connection was opened";
     form.close();
 }
 

@@ -89,6 +89,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, Stop,
                                            SignalCase{"hup", SIGHUP}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Another copy of the program saved its settings while this one ran, which
+// changed nothing: closing leaves the file as the other copy left it.
+TEST_F(ProgramCopy, AnUnchangedRunLeavesWhatAnotherCopySaved)
+{
+    const fs::path settings = folder / "W_kx4860.ini";
+    std::ofstream(settings, std::ios::binary)
+        << cp("[Připojení]\r\nRozhraní=USB-4860\r\nAdresa=7\r\nRychlost=9600\r\n");
+    Process program((folder / "W_KX4860").string(), {}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(program.started());
+    // The handler comes after the settings are read.
+    ASSERT_TRUE(catches(program.pid(), SIGTERM, 10s)) << program.err();
+    const std::string other = cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=9\r\nRychlost=19200\r\n"
+                                 "[LAN]\r\nIP adresa=127.0.0.9\r\nUDP port=5009\r\nUDP timeout=300\r\n");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << other;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.finish(20s), 0) << program.err();
+    EXPECT_EQ(readFile(settings), other);
+}
+
 // No message box waits for an answer that no one gives: the failure goes to
 // stderr in one line and the program ends.
 TEST_F(ProgramCopy, FailedSaveIsReportedOnStderr)

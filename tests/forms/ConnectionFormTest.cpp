@@ -118,21 +118,32 @@ TEST_F(ConnectionForm, TheIsaBaseIsThreeHexadecimalDigitsOfFour)
     }
 }
 
-TEST_F(ConnectionForm, TheComPortTextsLowBits)
+TEST_F(ConnectionForm, TheComPortIsANumberInItsRangeOrRefused)
 {
+    const std::string outside = "Číslo portu COMx musí být v rozsahu 1-255.";
     const struct {
         const char *text, *shown;
-        uint8_t port;
-        int32_t element;
-    } cases[] = {{"abc", "1", 1, 1}, {"70000", "4464", 112, 4464}, {"3", "3", 3, 3}};
+        int32_t port; // 0: refused, the record keeps 9
+    } cases[] = {{"abc", "1", 1}, {"3", "3", 3},         {"0x10", "16", 16}, {"255", "255", 255},
+                 {"1", "1", 1},   {"70000", "70000", 0}, {"256", "256", 0},  {"0", "0", 0},
+                 {"-1", "-1", 0}, {"65537", "65537", 0}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        data.comPort = 9;
         choose(0);
         form.edited("Edit2", c.text);
         initialise();
-        EXPECT_EQ(panel(), kSuccess) << c.text;
         EXPECT_EQ(form.state("Edit2").text, c.shown);
+        if (c.port == 0) {
+            EXPECT_EQ(panel(), outside);
+            EXPECT_EQ(data.comPort, 9) << "not cut to a byte";
+            EXPECT_EQ(state(), nullptr) << "nothing loaded";
+            EXPECT_FALSE(data.connected);
+            continue;
+        }
+        EXPECT_EQ(panel(), kSuccess);
         EXPECT_EQ(data.comPort, c.port);
-        EXPECT_EQ(state()->initValue, c.element);
+        EXPECT_EQ(state()->initValue, c.port) << "the record's port, the one the search window takes";
     }
 }
 

@@ -4,9 +4,11 @@
 // address 1 whatever host is asked.
 #include "FormFixture.h"
 #include "HledatModuly.h"
+#include "Pripojeni.h"
 #include "ScriptedAsk.h"
 #include "Texts.h"
 #include "Trace.h"
+#include "kx4860/ResultCodes.h"
 
 #include <sstream>
 
@@ -86,7 +88,8 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         {1, "1", "", "127.0.0.0/19", std::string(forms::text::kTooManyHosts)},
         {1, "1", "", "127.0.0.0-127.0.16.0", std::string(forms::text::kTooManyHosts)},
         {1, "1", "", "127.0.0", std::string(forms::text::kInvalidHostRange)},
-        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kInvalidHostRange)},
+        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kHostsReversed)},
+        {1, "1", "", "127.0.0.2-127.0.0.1", " Počáteční IP adresa nesmí být větší než koncová."},
         {1, "1", "", "127.0.0.1/33", std::string(forms::text::kInvalidHostRange)},
         {1, "1", "", "", std::string(forms::text::kInvalidHostRange)},
     };
@@ -100,8 +103,110 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         EXPECT_EQ(status(), c.message) << c.from << " " << c.to << " " << c.hosts;
     }
     EXPECT_EQ(sent(), 0);
-    EXPECT_EQ(long(view.events.size()), std::count(view.events.begin(), view.events.end(), "paint StatusPanel"))
-        << "no sequence ran: nothing paused";
+    EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "pause"), 0) << "no sequence ran: nothing paused";
+    EXPECT_EQ(long(view.events.size()), std::count(view.events.begin(), view.events.end(), "paint StatusPanel") +
+                                            std::count(view.events.begin(), view.events.end(), "paint ProgressBar1"))
+        << "the message, and the last search's progress put back";
+}
+
+TEST_F(FindModulesForm, ARefusedRangeClearsTheLastSearchsFinds)
+{
+    const struct {
+        int search; // 0 addresses, 1 hosts
+        const char *from, *to, *hosts;
+    } refusals[] = {{0, "5", "3", ""}, {0, "0", "256", ""}, {1, "1", "", "127.0.0.3-127.0.0.1"}, {1, "1", "", "x"}};
+    data.converter.ip = "127.0.0.1";
+    open(kx::kLanConverter);
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(std::string(r.from) + " " + r.to + " " + r.hosts);
+        form.selected("ComboBox1", 0);
+        form.edited("Edit1", "0");
+        form.edited("Edit2", "3");
+        form.pressed("Button1");
+        ASSERT_EQ(rows().size(), 1u);
+        form.selected("ListView1", 0);
+        ASSERT_TRUE(form.state("Button3").enabled);
+
+        form.selected("ComboBox1", r.search);
+        form.edited("Edit1", r.from);
+        form.edited("Edit2", r.to);
+        form.edited("Edit3", r.hosts);
+        const int sentBefore = sent();
+        form.pressed("Button1");
+        EXPECT_NE(status(), forms::text::searchDone(1)) << "refused";
+        EXPECT_EQ(sent(), sentBefore);
+        EXPECT_EQ(rows(), Rows{});
+        EXPECT_EQ(form.state("Label7").text, "") << "no count of a search that did not run";
+        EXPECT_EQ(form.state("ProgressBar1").value, 0);
+        EXPECT_FALSE(form.state("Button3").enabled) << "nothing to take";
+        const std::string host = data.converter.ip;
+        form.pressed("Button3");
+        EXPECT_EQ(data.converter.ip, host);
+    }
+}
+
+// What a driver's _Init was handed: the value, or the block with its host.
+struct InitSeen {
+    int32_t value;
+    std::vector<intptr_t> block;
+    std::string host;
+    bool operator==(const InitSeen &) const = default;
+};
+
+InitSeen initSeen(const FakeState &state)
+{
+    InitSeen seen{state.initValue, {state.initBlock + 1, state.initBlock + KX_INIT_BLOCK_SIZE}, {}};
+    if (state.initBlockAt)
+        seen.host = state.initText;
+    return seen;
+}
+
+TEST_F(FindModulesForm, TheSearchOpensTheModuleAsTheConnectionDialogDid)
+{
+    const struct {
+        int type;
+        const char *parameter; // Edit2 of the connection dialog
+    } cases[] = {
+        {kx::kComPort, "200"}, {kx::kIsaCard, "2A0h"}, {kx::kUsbConverter, ""}, {kx::kLanConverter, "127.0.0.7"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        forms::TForm2 connection(&data);
+        connection.opened();
+        connection.selected("ComboBox2", c.type);
+        connection.edited("Edit2", c.parameter);
+        connection.edited("Edit1", "1");
+        connection.pressed("Button1");
+        ASSERT_TRUE(data.connected) << connection.state("Panel1").text;
+        ASSERT_NE(state(), nullptr);
+        const InitSeen byDialog = initSeen(*state());
+        form.opened();
+        form.edited("Edit1", "1");
+        form.edited("Edit2", "1");
+        form.pressed("Button1");
+        ASSERT_EQ(rows().size(), 1u);
+        EXPECT_EQ(initSeen(*state()), byDialog);
+    }
+}
+
+TEST_F(FindModulesForm, ADriverFailureIsSaidFromACapitalLetter)
+{
+    const struct {
+        int32_t code;
+        std::string status;
+    } cases[] = {
+        {kx4860::kLibraryNotLoaded + kx::kComPort, " Chyba inicializace knihovny QCOM860.DLL"},
+        {kx4860::kLibraryIncomplete + kx::kComPort, " Chybná knihovna QCOM860.DLL"},
+        {kx4860::kWrongInitParameters, " Chyba inicializačních parametrů"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        HeldFake held("QCOM860");
+        held.state()->initResult = c.code;
+        open(kx::kComPort);
+        form.edited("Edit2", "1");
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.status);
+    }
 }
 
 TEST_F(FindModulesForm, AnAddressSearchShowsItsProgressAndEachFind)

@@ -4,7 +4,10 @@
 #include "../support/SettingsFile.h"
 #include "FormFixture.h"
 #include "Hlavni.h"
+#include "HledatModuly.h"
+#include "Pripojeni.h"
 #include "RecordingDialogs.h"
+#include "kx4860/ResultCodes.h"
 
 namespace {
 
@@ -25,9 +28,9 @@ protected:
     SettingsFile file;
 };
 
-TEST_F(MainForm, ThePanelsKeepTheirStartTextsUntilTheConnectionDialogCloses)
+TEST_F(MainForm, ThePanelsKeepTheirStartTextsUntilAConnectionIsOpen)
 {
-    file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n"));
+    file.write(cp("[Připojení]\r\nRozhraní=COMx\r\nAdresa=7\r\nRychlost=19200\r\n"));
     TForm1 form;
     RecordingView view(form);
     RecordingDialogs dialogs;
@@ -36,19 +39,135 @@ TEST_F(MainForm, ThePanelsKeepTheirStartTextsUntilTheConnectionDialogCloses)
     EXPECT_EQ(form.data()->moduleAddress, 7) << "loaded at the start";
     EXPECT_EQ(panels(form), (Strings{" Modul", " Adresa", " Rychlost", ""}));
 
-    for (const char *item : {"AdresaRychlost1", "NastavAIN1"})
+    dialogs.inDialog = [](kx::TData &data) { data.identification = "KX-4860  v.1.00"; };
+    for (const char *item : {"AdresaRychlost1", "NastavAIN1", "Pipojen1"})
         form.chosen(item);
-    EXPECT_EQ(panels(form), (Strings{" Modul", " Adresa", " Rychlost", ""})) << "only the connection dialog";
+    EXPECT_EQ(panels(form), (Strings{" Modul", " Adresa", " Rychlost", ""})) << "no connection is open";
 
     dialogs.inDialog = [](kx::TData &data) {
-        data.identification = "KX-4860  v.1.00";
         data.baudRate = 4000000000u; // shown unsigned
+        ASSERT_EQ(kx::DriverInit(data.interfaceType, data.driverHandle, data.initBlock), 0);
+        data.connected = true;
     };
     form.chosen("Pipojen1");
     EXPECT_EQ(panels(form), (Strings{" Modul  KX-4860  v.1.00", " Adresa  7", " Rychlost  4000000000Bd", ""}));
-    EXPECT_EQ(dialogs.shown, (std::vector<Dialog>{Dialog::AddressAndBaud, Dialog::Network, Dialog::Connection}));
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<Dialog>{Dialog::AddressAndBaud, Dialog::Network, Dialog::Connection, Dialog::Connection}));
     form.chosen("Konec2");
     EXPECT_EQ(view.events, Strings{"close"});
+}
+
+// The record is the main window's; the dialogs run on it as the renderers
+// run them, against the stand-ins, whose module answers at address 1.
+class MainFormWithDialogs : public MainForm {
+protected:
+    void SetUp() override
+    {
+        form.attachDialogs(&dialogs);
+        ASSERT_NE(form.data(), nullptr);
+    }
+    void TearDown() override
+    {
+        form.closing();
+        KxHandle none = 0;
+        kx::DriverInit(6, none, kx::InitBlock{}); // leaves nothing bound
+    }
+    // The software module of a stand-in the binding holds.
+    static sim::Module &moduleOf(const char *stem)
+    {
+        void *handle = dlopen(fakePath(stem).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(handle, nullptr) << stem << " is not loaded";
+        auto fn = reinterpret_cast<FakeModuleFn>(dlsym(handle, "Fake_Module"));
+        dlclose(handle);
+        return *fn();
+    }
+    // Connection dialog: the interface, its host for a LAN type, address 1.
+    void connect(int type, const char *host = "")
+    {
+        dialogs.inDialog = [&](kx::TData &data) {
+            forms::TForm2 dialog(&data);
+            RecordingView view(dialog);
+            dialog.opened();
+            dialog.selected("ComboBox2", type);
+            if (*host)
+                dialog.edited("Edit2", host);
+            dialog.edited("Edit1", "1");
+            dialog.pressed("Button1");
+            duringDialog = panels(form);
+            dialog.pressed("Button2");
+        };
+        form.chosen("Pipojen1");
+    }
+    // "Hledat moduly": one search, the first find taken.
+    void searchAndTake(const char *hosts)
+    {
+        dialogs.inDialog = [&](kx::TData &data) {
+            forms::THledatModuly dialog(&data);
+            RecordingView view(dialog);
+            dialog.opened();
+            if (*hosts) {
+                dialog.selected("ComboBox1", 1);
+                dialog.edited("Edit3", hosts);
+            } else {
+                dialog.edited("Edit2", "7");
+            }
+            dialog.pressed("Button1");
+            dialog.selected("ListView1", 0);
+            dialog.pressed("Button3");
+            dialog.pressed("Button4");
+        };
+        form.chosen("HledatModuly1");
+    }
+
+    TForm1 form;
+    RecordingView view{form};
+    RecordingDialogs dialogs;
+    Strings duringDialog;
+};
+
+const Strings kCleared{" Modul", " Adresa", " Rychlost", ""};
+
+TEST_F(MainFormWithDialogs, AnInitialisationIsShownAtOnceAndAFailedOneClearsThePanels)
+{
+    connect(kx::kComPort);
+    const Strings connected{" Modul  KX-4860  v.2.01", " Adresa  1", " Rychlost  9600Bd", ""};
+    EXPECT_EQ(duringDialog, connected) << "when the dialog's sequence ends, not when it closes";
+    EXPECT_EQ(panels(form), connected);
+    {
+        HeldFake held("QCOM860");
+        held.state()->initResult = kx4860::kWrongInitParameters;
+        connect(kx::kComPort);
+    }
+    EXPECT_FALSE(form.data()->connected);
+    EXPECT_EQ(duringDialog, kCleared) << "the old module is no more";
+    EXPECT_EQ(panels(form), kCleared);
+}
+
+TEST_F(MainFormWithDialogs, AModuleTakenOnTheSameConnectionIsShownThere)
+{
+    connect(kx::kComPort);
+    sim::Module &module = moduleOf("QCOM860");
+    module.setAddress(5);
+    struct Back {
+        sim::Module &module;
+        ~Back() { module.setAddress(1); }
+    } back{module};
+    searchAndTake("");
+    EXPECT_TRUE(form.data()->connected) << "the same line";
+    EXPECT_EQ(form.data()->moduleAddress, 5);
+    EXPECT_EQ(panels(form), (Strings{" Modul  KX-4860  v.2.01", " Adresa  5", " Rychlost  9600Bd", ""}));
+}
+
+TEST_F(MainFormWithDialogs, AModuleTakenFromAnotherHostEndsTheConnectionAndClearsThePanels)
+{
+    connect(kx::kLanConverter, "127.0.0.1");
+    ASSERT_EQ(panels(form)[1], " Adresa  1");
+    searchAndTake("127.0.0.2");
+    EXPECT_FALSE(form.data()->connected);
+    EXPECT_EQ(form.data()->converter.ip, "127.0.0.2");
+    EXPECT_EQ(panels(form), kCleared);
+    connect(kx::kLanConverter, "127.0.0.2");
+    EXPECT_EQ(panels(form)[1], " Adresa  1") << "until the next initialisation";
 }
 
 struct DoneWitness {
