@@ -161,7 +161,10 @@ TEST_F(Exchange, LateReplyDoesNotAnswerTheNextRequest)
 
 TEST_F(Exchange, UnreachableHostsFailAtOnce)
 {
-    for (const char *host : {"0.0.0.0", "bad name"}) {
+    // A label of 64 characters cannot be put into a name-service question:
+    // its lookup fails here without asking anyone.
+    const std::string unnamable = std::string(64, 'x') + ".invalid";
+    for (const std::string &host : {std::string("0.0.0.0"), unnamable}) {
         QlanInstance unreachable(host, module.server.port(), 5000);
         ASSERT_EQ(unreachable.initResult, kOk) << "the host is only looked at when sending";
         QElapsedTimer timer;

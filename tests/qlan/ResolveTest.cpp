@@ -59,10 +59,14 @@ TEST(ResolveHost, NameLookupLetsTheHostGoOn)
     }
 }
 
+// A label of 64 characters cannot be put into a name-service question, so
+// the lookup fails on this machine without asking anyone.
+const std::string kNameNobodyIsAsked = std::string(64, 'x') + ".invalid";
+
 TEST(ResolveHost, SystemLookUpOfLocalhost)
 {
     EXPECT_EQ(text(qlan::lookUpName("localhost")), "127.0.0.1");
-    EXPECT_EQ(text(qlan::lookUpName("bad name")), "none");
+    EXPECT_EQ(text(qlan::lookUpName(kNameNobodyIsAsked)), "none");
 }
 
 } // namespace
