@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "Interrupt.h"
 #include "Qxxx860.h"
 #include "kx4860/Cp1250.h"
 
@@ -73,7 +74,18 @@ std::function<void()> pauseOf(int pauseMs)
     };
 }
 
+Session::~Session()
+{
+    if (leftOpen_)
+        (void)instance_.release();
+}
+
 void Session::pause() const
+{
+    interrupt::pauseFor(std::chrono::milliseconds(pauseMs_));
+}
+
+void Session::settle() const
 {
     pauseOf(pauseMs_)();
 }
