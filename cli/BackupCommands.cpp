@@ -61,7 +61,9 @@ void runRestore(Report &report, const Plan &plan, const Session &session, const 
         error["step"] = "type";
         error["module"] = moduleType;
         error["backup"] = plan.backup.typeName;
-        fail(report, kExitFailed,
+        // A refusal before anything is written, as of an invalid value;
+        // with --targets one target's failure.
+        fail(report, plan.withTargets ? kExitFailed : kExitUsage,
              "the module is " + inQuotes(moduleType) + " and the backup " + quotedPath(plan.file) + " is of " +
                  inQuotes(plan.backup.typeName) + "; --force restores it all the same",
              error);
@@ -98,7 +100,7 @@ void runRestore(Report &report, const Plan &plan, const Session &session, const 
         if (valueText(difference.field, now) == difference.wanted)
             report.lines.push_back(changeLine(difference));
     }
-    report.json["written"] = fieldsJson(outcome.written, wanted.values);
+    report.json["written"] = fieldsJson(outcome.written, check.plan, wanted.values);
     if (!outcome.ok())
         failWrite(report, c.type, outcome, wanted.values);
     addNext(report, session, c, check.plan, outcome.written, wanted.values);

@@ -59,7 +59,7 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
             return report;
         }
     }
-    if (stopped(report, "identifying the module"))
+    if (stopped(report, "before identifying the module"))
         return report;
 
     const Session session(endpoint, plan.pauseMs);
@@ -70,7 +70,12 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     }
     const kx::Connection c = session.connection(endpoint.address);
     Tally tally(transactionsOf(plan, fields), progress);
-    const kx::Identification id = kx::identify(c);
+    const kx::ControlledIdentification identification = kx::identify(c, controlOf(session, tally));
+    if (identification.stopped) {
+        stopped(report, identification.abandoned ? "while identifying the module" : "before identifying the module");
+        return report;
+    }
+    const kx::Identification &id = identification.id;
     tally.add(3);
     if (!id.ok()) {
         // With --targets the module's label stands in front of every message.
@@ -234,8 +239,11 @@ int run(const Plan &plan, Console &console)
             return "identifying";
         }
     }();
-    const Report report =
-        runOne(plan, plan.connection, plan.fields, [&](int percent) { console.progress(percent, what); });
+    Report report = runOne(plan, plan.connection, plan.fields, [&](int percent) { console.progress(percent, what); });
+    // A stop that came during the last transaction: the run ends as
+    // stopped, whatever that transaction did.
+    if (report.exitCode == kExitOk)
+        stopped(report, "after the last transaction");
     console.endProgress();
     emit(console, report, plan.json);
     return report.exitCode;

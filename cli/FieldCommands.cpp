@@ -42,7 +42,7 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
             std::all_of(registers.begin(), registers.end(), [&](uint8_t r) { return contains(written, r); }))
             report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, fields.values));
     }
-    report.json["written"] = fieldsJson(written, fields.values);
+    report.json["written"] = fieldsJson(written, planned, fields.values);
     if (!outcome.ok())
         failWrite(report, c.type, outcome, fields.values);
     addNext(report, session, c, planned, written, fields.values);
@@ -51,6 +51,8 @@ void runSet(Report &report, const Session &session, const kx::Connection &c, con
 void runRestart(Report &report, const Session &session, const kx::Connection &c)
 {
     session.pause();
+    if (stopped(report, "before restarting the module"))
+        return;
     const uint8_t status = kx::restartModule(c);
     report.lines.push_back("restart sent to the module at " + endpointPlace(session.endpoint()));
     report.json["restart"] = true;

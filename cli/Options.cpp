@@ -64,11 +64,12 @@ Exit codes:
   0  success
   1  a module or exchange failure (with --targets: any target failed; a
      scan: nothing answered); the driver's text and code on standard error
-  2  a usage error or an invalid value: nothing was sent
+  2  a usage error or an invalid value: nothing was sent; or a backup of
+     another module type, refused without --force: nothing was written
   3  a settings or file error, or standard output could not be written
-  130, 143  stopped by SIGINT (Ctrl+C) or SIGTERM: the register being
-     written was read back, nothing further was written, and what was
-     written is said
+  130, 143, 129  stopped by SIGINT (Ctrl+C), SIGTERM or SIGHUP: the register
+     being written was read back, nothing further was written or asked,
+     and what was written is said
 
 Examples:
   kx4860 identify
@@ -83,7 +84,7 @@ Run "kx4860 COMMAND --help" for a command's arguments.)";
 
 const char kCommandFooter[] = "Connection and output options (--settings, --interface, --host, --port,\n"
                               "--timeout, --com-port, --isa-base, --address, --baud, --pause, --json, --jobs,\n"
-                              "--targets) may stand before or after the command: see kx4860 --help.";
+                              "--targets, --trace) may stand before or after the command: see kx4860 --help.";
 
 const char kCommands[] = "identify, get, set, restart, backup, restore, scan-addresses, scan-hosts";
 
@@ -646,6 +647,26 @@ private:
     std::string followingGroup_;
 };
 
+// The arguments CLI11 lists after its text, each cut as a value is.
+std::string cutWords(const std::string &words)
+{
+    std::string cut;
+    std::istringstream list(words);
+    for (std::string word; list >> word;)
+        cut += " " + kx::printableCut(word, kQuotedLength);
+    return cut;
+}
+
+// --json among the options, before any "--": also where parsing failed.
+bool givesJson(int argc, const char *const *argv)
+{
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        if (std::string_view(argv[i]) == "--json")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string_view interfaceName(uint8_t type)
@@ -798,7 +819,14 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         app.exit(e, out, helpErrors);
         return {};
     } catch (const CLI::CallForVersion &e) {
-        app.exit(e, out, helpErrors);
+        if (givesJson(argc, argv)) {
+            Json version = Json::object();
+            version["program"] = "kx4860";
+            version["version"] = KX_VERSION;
+            out << version.dump(2) << "\n";
+        } else {
+            app.exit(e, out, helpErrors);
+        }
         return {};
     } catch (const CLI::CallForAllHelp &e) {
         app.exit(e, out, helpErrors);
@@ -811,8 +839,7 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         }
         ParsedArguments result;
         result.exitCode = kExitUsage;
-        for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
-            result.json = result.json || std::string_view(argv[i]) == "--json";
+        result.json = givesJson(argc, argv);
         if (!app.get_subcommands().empty())
             result.command = app.get_subcommands().front()->get_name();
         const std::string what = e.what();
@@ -827,6 +854,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         else if (e.get_name() == "ArgumentMismatch" && what.find(" required ") != std::string::npos &&
                  what.find(':') != std::string::npos)
             result.error = printable(what.substr(0, what.find(':'))) + " needs a value";
+        else if (const size_t colon = what.find(": ");
+                 dynamic_cast<const CLI::ExtrasError *>(&e) && colon != std::string::npos)
+            result.error = what.substr(0, colon + 1) + cutWords(what.substr(colon + 1));
         else
             result.error = printable(what);
         return result;

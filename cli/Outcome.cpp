@@ -40,10 +40,14 @@ void adviseWritingAgain(Report &report, const Session &session, const kx::Connec
         Json item = Json::object();
         item["field"] = fieldName(field);
         item["wanted"] = valueJson(field, values);
-        // Read back even after a stop: reading changes nothing.
+        // After a stop nothing further is asked: what the field holds
+        // stays unknown.
+        const bool stop = interrupt::stopping();
         kx::TKonfigurace now = values;
         int32_t code = kOk;
         for (const uint8_t r : fieldRegisters(field)) {
+            if (stop)
+                break;
             session.pause();
             const kx::RegisterRead read = kx::readRegister(c, r);
             if ((code = read.status) != kOk)
@@ -51,7 +55,11 @@ void adviseWritingAgain(Report &report, const Session &session, const kx::Connec
             setRegisterByte(now, r, read.value);
         }
         const std::string name(fieldName(field));
-        if (code == kOk) {
+        if (stop) {
+            report.lines.push_back(name + " was written only in part and not read again after the stop: what the " +
+                                   "module holds for it now is not known.");
+            item["module"] = nullptr;
+        } else if (code == kOk) {
             report.lines.push_back(name + " was written only in part: the module holds " + valueText(field, now) +
                                    " now, not " + valueText(field, values) + ".");
             item["module"] = valueJson(field, now);
@@ -101,14 +109,17 @@ void fail(Report &report, int exitCode, std::string message, const Json &details
     report.json["error"] = std::move(error);
 }
 
-// A run that a signal asked to stop, before `what`.
-bool stopped(Report &report, const std::string &what, Json details)
+// A run that a signal or a failed standard output asked to stop, `when`.
+bool stopped(Report &report, const std::string &when, Json details)
 {
-    const int signal = interrupt::requested();
-    if (signal == 0)
+    if (!interrupt::stopping())
         return false;
-    details["signal"] = interrupt::requestName();
-    fail(report, interrupt::exitCode(signal), "stopped by " + interrupt::requestName() + " before " + what, details);
+    const int signal = interrupt::requested();
+    if (signal != 0)
+        details["signal"] = interrupt::requestName();
+    fail(report, signal != 0 ? interrupt::exitCode(signal) : kExitFile,
+         "stopped by " + interrupt::stopName() + " " + when, details);
+    report.json["error"]["kind"] = "stopped";
     return true;
 }
 
@@ -135,7 +146,14 @@ kx::Control controlOf(const Session &session, Tally &tally)
 {
     kx::Control control;
     control.pause = [&session] { session.pause(); };
-    control.cancelled = [] { return interrupt::requested() != 0; };
+    control.cancelled = [] { return interrupt::stopping(); };
+    control.readBackPause = [&session] { session.settle(); };
+    control.await = [&session](std::function<void()> transaction) {
+        if (interrupt::await(std::move(transaction)))
+            return true;
+        session.leaveOpen();
+        return false;
+    };
     control.progress = [&tally, last = size_t(0)](size_t done, size_t) mutable {
         tally.add(int(done - last));
         last = done;
@@ -156,7 +174,8 @@ void failRead(Report &report, uint8_t type, const kx::ReadOutcome &failure)
     const uint8_t r = *failure.stoppedAt;
     const std::string field(fieldName(fieldOfRegister(r)));
     const std::string at = field + " (register " + std::to_string(r) + ")";
-    if (failure.code == kOk && stopped(report, "reading " + at, registerJson(r)))
+    if (failure.code == kOk &&
+        stopped(report, (failure.abandoned ? "while reading " : "before reading ") + at, registerJson(r)))
         return;
     Json error = errorJson("read", type, failure.code);
     error.update(registerJson(r));
@@ -169,13 +188,16 @@ bool contains(const std::vector<uint8_t> &registers, uint8_t r)
     return std::find(registers.begin(), registers.end(), r) != registers.end();
 }
 
-// The registers of `registers` by field, as "written" and "not-written"
-// list them: field, the value meant, the registers, and whether they are
-// the whole field.
-Json fieldsJson(const std::vector<uint8_t> &registers, const kx::TKonfigurace &values)
+Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
+                const kx::TKonfigurace &values)
 {
     Json list = Json::array();
-    for (const Field field : kFields) {
+    std::vector<Field> listed;
+    for (const uint8_t first : registers) {
+        const Field field = fieldOfRegister(first);
+        if (std::find(listed.begin(), listed.end(), field) != listed.end())
+            continue;
+        listed.push_back(field);
         Json item = Json::object();
         item["field"] = fieldName(field);
         item["value"] = valueJson(field, values);
@@ -184,11 +206,9 @@ Json fieldsJson(const std::vector<uint8_t> &registers, const kx::TKonfigurace &v
         for (const uint8_t r : fieldRegisters(field)) {
             if (contains(registers, r))
                 numbers.push_back(r);
-            else
+            else if (contains(planned, r))
                 whole = false;
         }
-        if (numbers.empty())
-            continue;
         item["registers"] = std::move(numbers);
         item["complete"] = whole;
         list.push_back(std::move(item));
@@ -207,7 +227,7 @@ void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, co
     const std::vector<uint8_t> &written = outcome.written;
     const std::vector<uint8_t> &notWritten = outcome.notWritten;
     if (stop) {
-        stopped(report, "writing " + field + " (register " + std::to_string(r) + ")", registerJson(r));
+        stopped(report, "before writing " + field + " (register " + std::to_string(r) + ")", registerJson(r));
     } else {
         const std::string at = "writing " + field + " failed at register " + std::to_string(r) + ": ";
         Json error = Json::object();
@@ -231,7 +251,10 @@ void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, co
     if (!notWritten.empty())
         report.errors.push_back(std::string(stop ? "not written: " : "not written after it: ") +
                                 describeRegisters(notWritten));
-    report.json["not-written"] = fieldsJson(notWritten, values);
+    std::vector<uint8_t> planned = written;
+    planned.push_back(r);
+    planned.insert(planned.end(), notWritten.begin(), notWritten.end());
+    report.json["not-written"] = fieldsJson(notWritten, planned, values);
 }
 
 // What comes next after registers were written: for a field written only

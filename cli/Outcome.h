@@ -20,8 +20,9 @@ std::string codeText(uint8_t type, int32_t code);
 Json errorJson(std::string_view step, uint8_t type, int32_t code);
 // The report fails with the exit code, the message and the error's JSON.
 void fail(Report &report, int exitCode, std::string message, const Json &details);
-// A run that a signal asked to stop, before `what`.
-bool stopped(Report &report, const std::string &what, Json details = Json::object());
+// A run that a signal or a failed standard output asked to stop, `when`
+// ("before identifying the module"): the report says so.
+bool stopped(Report &report, const std::string &when, Json details = Json::object());
 
 // Transactions done out of those planned, as percent.
 class Tally {
@@ -44,8 +45,9 @@ private:
     const std::function<void(int)> &progress_;
 };
 
-// The module link's control of a sequence: the session's pause, a signal
-// as the cancel, the transactions into the tally.
+// The module link's control of a sequence: the session's pause, a stop
+// as the cancel, a read's wait abandoned at a stop, the transactions into
+// the tally.
 kx::Control controlOf(const Session &session, Tally &tally);
 
 std::string trimmedRight(std::string text);
@@ -60,9 +62,12 @@ void failRead(Report &report, uint8_t type, const kx::ReadOutcome &failure);
 
 bool contains(const std::vector<uint8_t> &registers, uint8_t r);
 // The registers of `registers` by field, as "written" and "not-written"
-// list them: field, the value meant, the registers, and whether they are
-// the whole field.
-Json fieldsJson(const std::vector<uint8_t> &registers, const kx::TKonfigurace &values);
+// list them, the fields in the order of their first register there: field,
+// the value meant, the registers, and whether they hold every register of
+// the field that was `planned` (for "written": the field now holds its
+// value whole, the registers left out of the plan holding it already).
+Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
+                const kx::TKonfigurace &values);
 // What a failed or stopped write came to, as a failure in the middle says
 // it: the register, what was written and read back, what was not.
 void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, const kx::TKonfigurace &values);

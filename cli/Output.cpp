@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include "Interrupt.h"
 #include "Terminal.h"
 #include "Text.h"
 
@@ -37,8 +38,10 @@ void Console::outText(std::string_view text, bool binary)
 {
     std::lock_guard lock(mutex_);
     clearLine();
-    if (!terminal::write(out_, text, binary) && outputError_ == 0)
+    if (!terminal::write(out_, text, binary) && outputError_ == 0) {
         outputError_ = errno != 0 ? errno : EIO;
+        interrupt::outputFailed();
+    }
 }
 
 int Console::outputError()
@@ -167,16 +170,24 @@ void TargetPrinter::print(size_t index, const Report &report)
     const std::string &label = labels_[index];
     for (const std::string &message : report.errors)
         console_.error(label + ": " + message);
-    if (json_) {
+    // Once standard output has failed, what was done is said where it can
+    // still be read: from the line whose write failed on.
+    size_t said = 0;
+    if (json_ && console_.outputError() == 0) {
         Json line = Json::object();
         line["target"] = label;
         for (const auto &[key, value] : report.json.items())
             line[key] = value;
         console_.out(jsonText(line, true));
-        return;
+        if (console_.outputError() == 0)
+            return;
     }
-    for (const std::string &text : report.lines)
-        console_.out(label + ": " + text);
+    for (; !json_ && said < report.lines.size() && console_.outputError() == 0; ++said)
+        console_.out(label + ": " + report.lines[said]);
+    if (said > 0 && console_.outputError() != 0)
+        --said;
+    for (; said < report.lines.size(); ++said)
+        console_.error(label + ": " + report.lines[said]);
 }
 
 } // namespace cli

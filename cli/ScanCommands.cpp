@@ -92,8 +92,11 @@ int scanAddresses(const Plan &plan, Console &console)
 {
     const AddressRange range = plan.addresses;
     const size_t count = size_t(range.last - range.first + 1);
-    const std::string rangeText = std::to_string(range.first) + "-" + std::to_string(range.last);
-    ScanRun scan(console, plan, count, "scanning addresses " + rangeText);
+    // "addresses 0-31", or "address 7" for one.
+    const std::string rangeText = range.first == range.last
+                                      ? "address " + std::to_string(range.first)
+                                      : "addresses " + std::to_string(range.first) + "-" + std::to_string(range.last);
+    ScanRun scan(console, plan, count, "scanning " + rangeText);
     const kx::ScanControl control = scan.control(
         plan, count, [](const kx::ScanEvent &event, bool) { return "address " + std::to_string(event.address) + ": "; },
         [&](const kx::ScanEvent &) { return plan.connection; },
@@ -107,8 +110,7 @@ int scanAddresses(const Plan &plan, Console &console)
         kx::scanAddresses([&](std::optional<uint32_t>) { return openInstance(plan.connection); }, uint8_t(range.first),
                           uint8_t(range.last), control);
     const std::string label = endpointLabel(plan.connection);
-    return scan.finish(summary,
-                       "no module answered at addresses " + rangeText + " of " + label.substr(0, label.rfind('/')));
+    return scan.finish(summary, "no module answered at " + rangeText + " of " + label.substr(0, label.rfind('/')));
 }
 
 int scanHosts(const Plan &plan, Console &console)

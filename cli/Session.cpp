@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "InitBlock.h"
+#include "Interrupt.h"
 #include "Qxxx860.h"
 
 #include <chrono>
@@ -62,7 +63,18 @@ std::function<void()> pauseOf(int pauseMs)
     };
 }
 
+Session::~Session()
+{
+    if (leftOpen_)
+        (void)instance_.release();
+}
+
 void Session::pause() const
+{
+    interrupt::pauseFor(std::chrono::milliseconds(pauseMs_));
+}
+
+void Session::settle() const
 {
     pauseOf(pauseMs_)();
 }

@@ -35,6 +35,9 @@ using kx::isSilence;
 class Session {
 public:
     Session(const Endpoint &endpoint, int pauseMs);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
 
     // 0, or what opening or setting up the line failed with.
     int32_t code() const { return instance_->code(); }
@@ -42,14 +45,20 @@ public:
     std::string failedStep() const { return failedStepText(endpoint_, instance_->failedStep()); }
     kx::Connection connection(uint8_t address) const { return instance_->connection(address); }
     const Endpoint &endpoint() const { return endpoint_; }
-    // Between two transactions.
+    // Between two transactions; a stop ends it early.
     void pause() const;
+    // Between a write and its read-back: the whole pause, stop or not.
+    void settle() const;
     kx::Hooks hooks() const;
+    // A transaction was left waiting in the library at a stop: the
+    // instance stays open, as closing it under that wait is not safe.
+    void leaveOpen() const { leftOpen_ = true; }
 
 private:
     Endpoint endpoint_;
     int pauseMs_;
     std::unique_ptr<kx::Instance> instance_;
+    mutable bool leftOpen_ = false;
 };
 
 // The pause of --pause, for the module link's sequences.

@@ -35,7 +35,7 @@ int runTargets(const Plan &plan, Console &console)
     std::atomic<size_t> leftAlone{0};
     runJobs(count, effectiveJobs(plan, count), [&] {
         return Job([&](size_t i) {
-            if (interrupt::requested()) {
+            if (interrupt::stopping()) {
                 ++leftAlone;
                 printer.skip(i);
                 return;
@@ -50,10 +50,11 @@ int runTargets(const Plan &plan, Console &console)
         });
     });
     console.endProgress();
-    if (const int signal = interrupt::requested()) {
-        console.error("stopped by " + interrupt::requestName() + "; " + std::to_string(leftAlone) + " of " +
+    if (interrupt::stopping()) {
+        console.error("stopped by " + interrupt::stopName() + "; " + std::to_string(leftAlone) + " of " +
                       std::to_string(count) + " modules left alone");
-        return interrupt::exitCode(signal);
+        const int signal = interrupt::requested();
+        return signal != 0 ? interrupt::exitCode(signal) : kExitFile;
     }
     if (failed > 0) {
         console.error(std::to_string(failed) + " of " + std::to_string(count) + " modules failed");

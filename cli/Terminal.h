@@ -11,7 +11,8 @@ namespace cli::terminal {
 // For the whole run, first: on Windows the pauses get millisecond timing;
 // elsewhere a standard stream the program was started without (">&-") is
 // held by a stand-in that takes no writes, so that no file the tool opens
-// takes its number and a write to it fails as to a closed stream.
+// takes its number and a write to it fails as to a closed stream, and
+// SIGPIPE is ignored, so that a write to a pipe nobody reads fails too.
 void prepare();
 // The stream is a terminal that takes "\r\033[K" to clear a line.
 bool drawsProgress(std::FILE *stream);

@@ -38,7 +38,7 @@ std::optional<std::string> fromUtf16(std::string_view bytes, bool bigEndian)
 
 std::string quotedPath(std::string_view utf8Path)
 {
-    return '"' + kx::printable(utf8Path) + '"';
+    return '"' + kx::printableCut(utf8Path, kQuotedPathLength) + '"';
 }
 
 std::filesystem::path pathFromUtf8(std::string_view text)

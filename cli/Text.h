@@ -15,8 +15,11 @@ namespace cli {
 using kx::inQuotes;
 using kx::kQuotedLength;
 using kx::printable;
-// A path as the user typed it, in double quotes: whole, its backslashes as
-// they are (Windows paths have many), only control characters escaped.
+// A path as the user typed it, in double quotes: its backslashes as they
+// are (Windows paths have many), only control characters escaped; cut as a
+// value is, though later, as paths run longer than values: the first
+// kQuotedPathLength characters and "...".
+inline constexpr size_t kQuotedPathLength = 240;
 std::string quotedPath(std::string_view utf8Path);
 
 // File names as the tool holds them, UTF-8, to paths and back: a Windows

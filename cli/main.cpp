@@ -6,6 +6,7 @@
 #include "OutputFile.h"
 #include "Terminal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -86,6 +87,12 @@ int run(const std::vector<std::string> &args)
         console.endProgress();
         code = checkedOutput(code, console.outputError());
         cli::interrupt::finished();
+        if (cli::interrupt::leftWorkRunning()) {
+            // A reply abandoned at a stop is still awaited inside the driver
+            // library: ending without unloading it or closing what it uses.
+            std::fflush(stderr);
+            std::_Exit(code);
+        }
         return code;
     } catch (const std::exception &error) {
         // Nothing is meant to come here; a message still beats an abort.

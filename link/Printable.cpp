@@ -49,6 +49,11 @@ std::string printable(std::string_view text)
     return escape(text, false);
 }
 
+std::string printableCut(std::string_view text, size_t limit)
+{
+    return escape(text, false, limit);
+}
+
 std::string inQuotes(std::string_view text)
 {
     return '"' + escape(text, true, kQuotedLength) + '"';

@@ -14,5 +14,7 @@ std::string printable(std::string_view text);
 // about a huge line or argument stays a line.
 inline constexpr size_t kQuotedLength = 60;
 std::string inQuotes(std::string_view text);
+// printable(text), of a longer text the first `limit` characters and "...".
+std::string printableCut(std::string_view text, size_t limit);
 
 } // namespace kx

@@ -3,6 +3,8 @@
 #include "kx4860/Commands.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace kx {
 
@@ -48,6 +50,22 @@ bool contains(const std::vector<uint8_t> &registers, uint8_t r)
     return std::find(registers.begin(), registers.end(), r) != registers.end();
 }
 
+// Runs a transaction that writes nothing as the control says; false when
+// it was abandoned. What it fills must outlive an abandoned call, so it
+// works on a copy held by the thread too.
+template <typename Result> bool awaitRead(const Control &control, Result &result, std::function<Result()> transaction)
+{
+    if (!control.await) {
+        result = transaction();
+        return true;
+    }
+    const auto shared = std::make_shared<Result>();
+    if (!control.await([shared, transaction = std::move(transaction)] { *shared = transaction(); }))
+        return false;
+    result = *shared;
+    return true;
+}
+
 ReadOutcome readCounted(const Connection &connection, const std::vector<uint8_t> &registers, const Control &control,
                         TKonfigurace &into, Count &count)
 {
@@ -55,7 +73,11 @@ ReadOutcome readCounted(const Connection &connection, const std::vector<uint8_t>
         if (cancelled(control))
             return {r, kOk};
         pause(control);
-        const RegisterRead read = readRegister(connection, r);
+        if (cancelled(control))
+            return {r, kOk};
+        RegisterRead read;
+        if (!awaitRead<RegisterRead>(control, read, [connection, r] { return readRegister(connection, r); }))
+            return {r, kOk, true};
         count.add(1);
         if (read.status != kOk)
             return {r, read.status};
@@ -79,15 +101,20 @@ WriteOutcome writeRegisters(const Connection &connection, const std::vector<uint
     WriteOutcome outcome;
     Count count(control, 2 * registers.size());
     Hooks hooks;
-    hooks.pause = control.pause;
+    hooks.pause = control.readBackPause ? control.readBackPause : control.pause;
     for (auto it = registers.begin(); it != registers.end(); ++it) {
         const uint8_t r = *it;
-        if (cancelled(control)) {
-            outcome.stoppedAt = r;
-            outcome.notWritten.assign(it, registers.end());
-            return outcome;
+        // Before the pause and after it: a cancel that came during it
+        // stops the write too.
+        for (const bool paused : {false, true}) {
+            if (paused)
+                pause(control);
+            if (cancelled(control)) {
+                outcome.stoppedAt = r;
+                outcome.notWritten.assign(it, registers.end());
+                return outcome;
+            }
         }
-        pause(control);
         const bool addressOrBaud = r == reg::kAddress || r == reg::kBaudIndex;
         const RegisterWrite write = writeAndReadBack(connection, r, registerByte(values, r),
                                                      addressOrBaud ? kAddressReadBack : kNetworkReadBack, hooks);
@@ -114,18 +141,49 @@ FieldWrite fieldWritten(Field field, const std::vector<uint8_t> &planned, const 
     return !any ? FieldWrite::None : missing ? FieldWrite::Part : FieldWrite::All;
 }
 
+ControlledIdentification identify(const Connection &connection, const Control &control)
+{
+    ControlledIdentification result;
+    std::string characters;
+    for (uint8_t subIndex = 0; subIndex < 3; ++subIndex) {
+        if (cancelled(control)) {
+            result.stopped = true;
+            return result;
+        }
+        std::pair<uint8_t, std::string> part;
+        const auto request = [connection, subIndex] {
+            std::string added;
+            const uint8_t status = identificationRequest(connection, subIndex, added);
+            return std::make_pair(status, added);
+        };
+        if (!awaitRead<std::pair<uint8_t, std::string>>(control, part, request)) {
+            result.stopped = result.abandoned = true;
+            return result;
+        }
+        if (part.first != kOk) {
+            result.id.status = part.first;
+            result.id.subIndex = subIndex;
+            return result;
+        }
+        characters += part.second;
+    }
+    result.id = identificationOf(characters);
+    return result;
+}
+
 BackupRead readBackup(const Connection &connection, const Control &control, std::time_t when)
 {
     BackupRead result;
     const std::vector<uint8_t> registers = readOrder(allFields());
     constexpr size_t kIdentification = 3;
     Count count(control, kIdentification + registers.size());
-    if (cancelled(control)) {
-        result.read = {registers.front(), kOk};
+    const ControlledIdentification identification = identify(connection, control);
+    if (identification.stopped) {
+        result.read = {registers.front(), kOk, identification.abandoned};
         result.id.status = kOk;
         return result;
     }
-    result.id = identify(connection);
+    result.id = identification.id;
     count.add(kIdentification);
     if (!result.id.ok())
         return result;

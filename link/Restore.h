@@ -1,10 +1,11 @@
 // Reading and writing the module's fields register by register, for a
 // backup, a restore and the tool's get and set: with progress, a cancel
-// between two registers, and an account of what was written.
+// before every request, and an account of what was written.
 //
 // A write and its read-back are one step: a cancel never comes between
 // them, so every register written has been read back when a sequence
-// stops, and the outcome names each one.
+// stops, and the outcome names each one. A read may be abandoned while its
+// reply is awaited: it changes nothing on the module.
 #pragma once
 
 #include "BackupFile.h"
@@ -27,8 +28,17 @@ struct Control {
     std::function<void()> pause;
     // Transactions done out of the sequence's total, after each register.
     std::function<void(size_t done, size_t total)> progress;
-    // Asked before each register; true stops the sequence there.
+    // Asked before each register and again after its pause; true stops
+    // the sequence there.
     std::function<bool()> cancelled;
+    // Between an address or baud-rate write and its read-back, where a
+    // cancel must not shorten the wait; `pause` when empty.
+    std::function<void()> readBackPause;
+    // Runs a transaction that writes nothing (a read, an identification
+    // request) and waits for it; false when a cancel came first and the
+    // transaction was left to end by itself: its result is not looked at
+    // and nothing further is sent. Empty: it runs in the caller's thread.
+    std::function<bool(std::function<void()> transaction)> await;
 };
 
 // How reading registers ended.
@@ -37,6 +47,7 @@ struct ReadOutcome {
     // cancelled; none when every register was read.
     std::optional<uint8_t> stoppedAt;
     uint8_t code = kx4860::kOk; // the failed transaction's result code; kOk when cancelled
+    bool abandoned = false;     // cancelled while the reply to stoppedAt's read was awaited
 
     bool ok() const { return !stoppedAt; }
     bool cancelled() const { return stoppedAt && code == kx4860::kOk; }
@@ -75,6 +86,15 @@ WriteOutcome writeRegisters(const Connection &connection, const std::vector<uint
 // those planned (the module then holds a value nobody chose), or all.
 enum class FieldWrite { None, Part, All };
 FieldWrite fieldWritten(Field field, const std::vector<uint8_t> &planned, const std::vector<uint8_t> &written);
+
+// The three identification requests (identify), each after a cancel check
+// and through the control's await: a cancel leaves `stopped` set.
+struct ControlledIdentification {
+    Identification id;
+    bool stopped = false;
+    bool abandoned = false; // a request was sent and its reply not awaited
+};
+ControlledIdentification identify(const Connection &connection, const Control &control);
 
 // --- Backup and restore on one module ---
 

@@ -118,27 +118,40 @@ int32_t configureLine(uint8_t type, KxHandle handle, uint8_t baudIndex)
                            kRepetitions);
 }
 
-Identification identify(const Connection &connection)
+uint8_t identificationRequest(const Connection &connection, uint8_t subIndex, std::string &into)
+{
+    std::array<uint8_t, 5> bytes{};
+    uint8_t status = 0;
+    ModuleArray response{};
+    ModuleTransaction(connection.type, connection.handle, connection.address, cmd::kIdentify, subIndex, bytes, status,
+                      response);
+    if (status == kOk) {
+        for (size_t i = 1; i < bytes.size(); ++i) // reply values 1 to 4
+            into += char(bytes[i]);
+    }
+    return status;
+}
+
+Identification identificationOf(const std::string &characters)
 {
     Identification result;
+    result.typeName = characters.substr(0, 8);
+    result.version = characters.substr(8, 4);
+    return result;
+}
+
+Identification identify(const Connection &connection)
+{
     std::string characters;
     for (uint8_t subIndex = 0; subIndex < 3; ++subIndex) {
-        std::array<uint8_t, 5> bytes{};
-        uint8_t status = 0;
-        ModuleArray response{};
-        ModuleTransaction(connection.type, connection.handle, connection.address, cmd::kIdentify, subIndex, bytes,
-                          status, response);
-        if (status != kOk) {
+        if (const uint8_t status = identificationRequest(connection, subIndex, characters); status != kOk) {
+            Identification result;
             result.status = status;
             result.subIndex = subIndex;
             return result;
         }
-        for (size_t i = 1; i < bytes.size(); ++i) // reply values 1 to 4
-            characters += char(bytes[i]);
     }
-    result.typeName = characters.substr(0, 8);
-    result.version = characters.substr(8, 4);
-    return result;
+    return identificationOf(characters);
 }
 
 ConnectResult connectAndIdentify(const ConnectRequest &request, KxHandle handle)

@@ -132,6 +132,12 @@ struct Identification {
 // open connection, without pauses between them.
 Identification identify(const Connection &connection);
 
+// One of them: its status, and its reply values 1 to 4 added to the
+// characters of `into` when it succeeded.
+uint8_t identificationRequest(const Connection &connection, uint8_t subIndex, std::string &into);
+// The identification of the twelve characters of the three replies.
+Identification identificationOf(const std::string &characters);
+
 // DriverInit, configureLine, then identify.
 // A failure after DriverInit closes the instance again with DriverDone.
 // `handle` is the handle variable DriverInit starts from (0 after a close).

@@ -42,23 +42,30 @@ const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbo
                       "  --pad-to N             fill every reply with junk to N bytes\n"
                       "  --garbage              reply with random bytes\n";
 
-int number(const char *text, long low, long high)
+// An option's value that is not what it takes, in one line that names both.
+std::invalid_argument wrongValue(const std::string &option, const std::string &text, const std::string &wanted)
+{
+    return std::invalid_argument(option + ": \"" + text + "\" is not " + wanted);
+}
+
+int number(const std::string &option, const char *text, long low, long high)
 {
     char *end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (!*text || *end || value < low || value > high)
-        throw std::invalid_argument(std::string("not a number in range: ") + text);
+        throw wrongValue(option, text, "a number " + std::to_string(low) + "-" + std::to_string(high));
     return int(value);
 }
 
 // "R=V": a register and its value, each 0 to 255.
-std::pair<int, int> assignment(const char *text)
+std::pair<int, int> assignment(const std::string &option, const char *text)
 {
     const std::string pair = text;
     const size_t equals = pair.find('=');
     if (equals == std::string::npos)
-        throw std::invalid_argument(std::string("not R=V: ") + text);
-    return {number(pair.substr(0, equals).c_str(), 0, 255), number(pair.substr(equals + 1).c_str(), 0, 255)};
+        throw wrongValue(option, text, "R=V");
+    return {number(option, pair.substr(0, equals).c_str(), 0, 255),
+            number(option, pair.substr(equals + 1).c_str(), 0, 255)};
 }
 
 } // namespace
@@ -82,17 +89,17 @@ int main(int argc, char **argv)
             if (arg == "--bind")
                 bind = value();
             else if (arg == "--port")
-                port = uint16_t(number(value(), 0, 65535));
+                port = uint16_t(number(arg, value(), 0, 65535));
             else if (arg == "--verbose")
                 verbose = true;
             else if (arg == "--address")
-                address = number(value(), 0, 255);
+                address = number(arg, value(), 0, 255);
             else if (arg == "--set")
-                registers.push_back(assignment(value()));
+                registers.push_back(assignment(arg, value()));
             else if (arg == "--drop")
                 faults.drop = true;
             else if (arg == "--delay")
-                faults.delayMs = number(value(), 0, 600000);
+                faults.delayMs = number(arg, value(), 0, 600000);
             else if (arg == "--wrong-echo")
                 faults.wrongEcho = true;
             else if (arg == "--bad-checksum")
@@ -106,20 +113,20 @@ int main(int argc, char **argv)
             else if (arg == "--sixteen")
                 faults.sixteenBytes = true;
             else if (arg == "--reply-length")
-                faults.replyLength = number(value(), 0, 65535);
+                faults.replyLength = number(arg, value(), 0, 65535);
             else if (arg == "--ignore-writes-to")
-                faults.ignoreWritesTo = number(value(), 0, 255);
+                faults.ignoreWritesTo = number(arg, value(), 0, 255);
             else if (arg == "--fail-from")
-                faults.failFrom = number(value(), 0, 255);
+                faults.failFrom = number(arg, value(), 0, 255);
             else if (arg == "--fail-at")
-                faults.failAt = number(value(), 0, 255);
+                faults.failAt = number(arg, value(), 0, 255);
             else if (arg == "--stray-from")
                 faults.strayFrom = value();
             else if (arg == "--flood") {
-                faults.floodCount = number(value(), 0, 100000);
-                faults.floodSize = number(value(), 0, 65507);
+                faults.floodCount = number(arg, value(), 0, 100000);
+                faults.floodSize = number(arg, value(), 0, 65507);
             } else if (arg == "--pad-to")
-                faults.padTo = number(value(), 0, 65507);
+                faults.padTo = number(arg, value(), 0, 65507);
             else if (arg == "--garbage")
                 faults.garbage = true;
             else if (arg == "--help" || arg == "-h") {
@@ -129,7 +136,7 @@ int main(int argc, char **argv)
                 throw std::invalid_argument("unknown option " + arg);
         }
     } catch (const std::invalid_argument &error) {
-        std::fprintf(stderr, "kx4860-sim: %s\n%s", error.what(), kUsage);
+        std::fprintf(stderr, "kx4860-sim: %s (kx4860-sim --help lists the options)\n", error.what());
         return 2;
     }
 

@@ -34,8 +34,10 @@ void catchSignals(std::function<void()> atOnce)
             if (::sigwait(&set, &signal) != 0)
                 continue;
             int none = 0;
-            if (caught.compare_exchange_strong(none, signal))
+            if (caught.compare_exchange_strong(none, signal)) {
+                detail::wake();
                 continue;
+            }
             if (atOnce)
                 atOnce();
             std::signal(signal, SIG_DFL);

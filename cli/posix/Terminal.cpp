@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,10 @@ namespace cli::terminal {
 
 void prepare()
 {
+    // A reader that went away makes a write fail with EPIPE, which stops
+    // the run in order, instead of ending the program in the middle of a
+    // register's write and read-back.
+    std::signal(SIGPIPE, SIG_IGN);
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;

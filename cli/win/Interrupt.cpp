@@ -24,6 +24,7 @@ BOOL WINAPI onControl(DWORD type)
     int none = 0;
     if (caught.compare_exchange_strong(none, interrupt ? SIGINT : SIGTERM)) {
         event = type;
+        detail::wake();
         if (!interrupt && over)
             WaitForSingleObject(over, 4500);
         return TRUE;

@@ -219,6 +219,31 @@ TEST(ToolJson, EveryOutcomeIsOneDocument)
     }
 }
 
+// "complete": the field now holds its wanted value whole, the registers
+// that already held it included; "written" in the order of writing.
+TEST(ToolJson, WrittenListsFieldsInWritingOrderAndCompleteMeansTheWholeValue)
+{
+    Simulator source("127.0.0.2");
+    Simulator target("127.0.0.3", {"--set", "6=7"}); // the mask differs in register 6 alone
+    ASSERT_TRUE(source.running() && target.running());
+    const ScratchFolder folder;
+    const std::string backup = (folder / "b.json").string();
+    ASSERT_EQ(runTool(source.options() + std::vector<std::string>{"backup", backup}).code, 0);
+    const ToolRun run = runTool(target.options() +
+                                std::vector<std::string>{"--json", "restore", backup, "baud=19200", "udp-timeout=99"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Json written = parseJson(run.out).at("written");
+    ASSERT_EQ(written.size(), 3u) << run.out;
+    const std::pair<const char *, Json> expected[] = {
+        {"mask", Json::array({6})}, {"udp-timeout", Json::array({48})}, {"baud", Json::array({62})}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(written[i].at("field"), expected[i].first) << run.out;
+        EXPECT_EQ(written[i].at("registers"), expected[i].second) << run.out;
+        EXPECT_EQ(written[i].at("complete"), true) << run.out;
+    }
+    EXPECT_EQ(Simulator::writes(target.requests()), (std::vector<uint8_t>{6, 48, 62}));
+}
+
 TEST(ToolScans, EachFindIsPrintedAsItAnswers)
 {
     // One module at address 1; the scan then asks twenty silent addresses,

@@ -251,11 +251,14 @@ TEST(Tool, RestoreRefusesAnotherModuleTypeUnlessForced)
     sim.requests();
 
     const ToolRun refused = runTool(sim.options() + std::vector<std::string>{"restore", file});
-    EXPECT_EQ(refused.code, 1);
+    // A refusal before anything is written: the exit code of an invalid value.
+    EXPECT_EQ(refused.code, 2);
     EXPECT_EQ(refused.err, "kx4860: the module is \"KX-4860 \" and the backup \"" + file +
                                "\" is of \"KX-9999 \"; --force restores it all the same\n");
     EXPECT_EQ(refused.out, "");
-    EXPECT_TRUE(Simulator::writes(sim.requests()).empty());
+    const Requests asked = sim.requests();
+    EXPECT_EQ(asked.size(), 3u) << "the identification alone";
+    EXPECT_TRUE(Simulator::writes(asked).empty());
 
     const ToolRun forced = runTool(sim.options() + std::vector<std::string>{"restore", "--force", file});
     EXPECT_EQ(forced.code, 0) << forced.err;
@@ -349,6 +352,10 @@ TEST(Tool, ScanAddressesFindsTheModuleAndNothingElse)
     EXPECT_EQ(none.code, 1) << "nothing answered, as grep finding nothing";
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "kx4860: no module answered at addresses 0-9 of 127.0.0.2:" + sim.portText() + "\n");
+
+    const ToolRun one = runTool(sim.options() + std::vector<std::string>{"--timeout", "30", "scan-addresses", "7"});
+    EXPECT_EQ(one.code, 1);
+    EXPECT_EQ(one.err, "kx4860: no module answered at address 7 of 127.0.0.2:" + sim.portText() + "\n");
 }
 
 TEST(Tool, ScanHostsFindsTheModulesStartedAndNothingElse)

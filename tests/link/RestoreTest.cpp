@@ -157,14 +157,26 @@ TEST_F(Restoring, CancelInTheMiddleLeavesEveryWrittenRegisterReadBack)
     const FieldValues backup = wanted();
     const RestoreCheck check = checkRestore(connection, backup, {});
     ASSERT_EQ(check.plan, (std::vector<uint8_t>{0, 1, 3, 7, 8, 9, 11, 32, 48, 62}));
-    for (const size_t after : {size_t(0), size_t(1), size_t(5), size_t(9)}) {
+    // The cancel is asked before each register's pause and after it: one
+    // that came during the pause stops the write as well.
+    for (const auto &[after, duringPause] : {std::pair{size_t(0), false},
+                                             {size_t(0), true},
+                                             {size_t(1), false},
+                                             {size_t(1), true},
+                                             {size_t(5), false},
+                                             {size_t(5), true},
+                                             {size_t(9), false},
+                                             {size_t(9), true}}) {
+        SCOPED_TRACE(duringPause ? "during the pause" : "before the pause");
         *module = sim::Module();
         state->sendCalls = 0;
         size_t asked = 0;
         std::vector<std::string> events;
         Control control;
         control.pause = [&] { events.push_back("pause@" + std::to_string(state->sendCalls)); };
-        control.cancelled = [&] { return asked++ == after; };
+        control.cancelled = [&, after = after, duringPause = duringPause] {
+            return asked++ == 2 * after + (duringPause ? 1 : 0);
+        };
         const WriteOutcome outcome = restore(connection, check, backup, control);
         ASSERT_TRUE(outcome.cancelled()) << after;
         const std::vector<uint8_t> done(check.plan.begin(), check.plan.begin() + long(after));
@@ -235,12 +247,32 @@ TEST_F(Restoring, ReadStopsAtTheFailedOrCancelledRegister)
     module->faults.failAt = -1;
     Control control;
     int asked = 0;
-    control.cancelled = [&] { return ++asked == 2; };
+    // Asked before and after register 0's pause, then before register 1's.
+    control.cancelled = [&] { return ++asked == 3; };
     state->sendCalls = 0;
     const ReadOutcome cancelled = readRegisters(connection, {0, 1, 4, 5}, control, into);
     EXPECT_TRUE(cancelled.cancelled());
+    EXPECT_FALSE(cancelled.abandoned);
     EXPECT_EQ(cancelled.stoppedAt, 1);
     EXPECT_EQ(state->sendCalls, 1);
+
+    // A read whose reply is no longer awaited: stopped at it, nothing after.
+    Control abandoning;
+    int awaited = 0;
+    abandoning.await = [&](const std::function<void()> &transaction) {
+        if (++awaited == 1) {
+            transaction();
+            return true;
+        }
+        return false;
+    };
+    state->sendCalls = 0;
+    const ReadOutcome abandoned = readRegisters(connection, {0, 1, 4, 5}, abandoning, into);
+    EXPECT_TRUE(abandoned.cancelled());
+    EXPECT_TRUE(abandoned.abandoned);
+    EXPECT_EQ(abandoned.stoppedAt, 1);
+    EXPECT_EQ(state->sendCalls, 1);
+    EXPECT_EQ(awaited, 2);
 }
 
 } // namespace

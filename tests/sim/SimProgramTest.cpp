@@ -110,18 +110,36 @@ TEST(SimProgram, AddressAndRegistersFromTheCommandLine)
     EXPECT_FALSE(written.registerValue(63, 9));
 }
 
-TEST(SimProgram, RefusesBadArguments)
+TEST(SimProgram, RefusesBadArgumentsInOneLineThatNamesTheOptionAndTheValue)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"},  {"--bind", "nowhere"}, {"--frobnicate"}, {"--delay"},
-        {"--address", "256"}, {"--address", "-1"},   {"--set", "5"},   {"--set", "256=1"},
-        {"--set", "1=256"},   {"--set", "=1"},       {"--set", "1="},  {"--set"}};
-    for (const auto &args : cases) {
-        Process process(SIM_PATH, args);
+    const std::string help = " (kx4860-sim --help lists the options)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err; // empty: any message
+    } cases[] = {
+        {{"--port", "70000"}, "--port: \"70000\" is not a number 0-65535"},
+        {{"--bind", "nowhere"}, ""},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--delay"}, "--delay needs a value"},
+        {{"--address", "256"}, "--address: \"256\" is not a number 0-255"},
+        {{"--address", "-1"}, "--address: \"-1\" is not a number 0-255"},
+        {{"--set", "5"}, "--set: \"5\" is not R=V"},
+        {{"--set", "256=1"}, "--set: \"256\" is not a number 0-255"},
+        {{"--set", "1=256"}, "--set: \"256\" is not a number 0-255"},
+        {{"--set", "=1"}, "--set: \"\" is not a number 0-255"},
+        {{"--set", "1="}, "--set: \"\" is not a number 0-255"},
+        {{"--set"}, "--set needs a value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Process process(SIM_PATH, c.args);
         const auto code = process.finish(std::chrono::seconds(5));
-        ASSERT_TRUE(code) << args[0];
-        EXPECT_NE(*code, 0) << args[0];
-        EXPECT_FALSE(process.err().empty());
+        ASSERT_TRUE(code);
+        EXPECT_NE(*code, 0);
+        if (c.err.empty())
+            EXPECT_FALSE(process.err().empty());
+        else
+            EXPECT_EQ(process.err(), "kx4860-sim: " + c.err + help);
     }
 }
 

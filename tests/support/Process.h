@@ -155,6 +155,15 @@ public:
         return WEXITSTATUS(*status_);
     }
 
+    // Its standard output's reader goes away, as "| head -1" does: its
+    // next write there fails (EPIPE, or SIGPIPE where not ignored).
+    void closeOutput()
+    {
+        if (out_ >= 0)
+            close(out_);
+        out_ = -1;
+    }
+
     const std::string &out() const { return outText_; }
     const std::string &err() const { return errText_; }
     // The signal that ended it, once finish() saw it end so.
