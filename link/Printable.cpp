@@ -54,4 +54,9 @@ std::string inQuotes(std::string_view text)
     return '"' + escape(text, true, kQuotedLength) + '"';
 }
 
+std::string quotedPath(std::string_view utf8Path)
+{
+    return '"' + printable(utf8Path) + '"';
+}
+
 } // namespace kx

@@ -14,5 +14,8 @@ std::string printable(std::string_view text);
 // about a huge line or argument stays a line.
 inline constexpr size_t kQuotedLength = 60;
 std::string inQuotes(std::string_view text);
+// A path as the user typed it, in double quotes: whole, its backslashes as
+// they are (Windows paths have many), only control characters escaped.
+std::string quotedPath(std::string_view utf8Path);
 
 } // namespace kx
