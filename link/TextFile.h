@@ -37,8 +37,7 @@ struct TextRead {
 // not read: one chosen by mistake in a file dialog may be anything, and a
 // backup is a few hundred bytes.
 inline constexpr size_t kChosenFileLimit = size_t(1) << 20;
-TextRead readTextFile(const std::filesystem::path &path,
-                      size_t maxBytes = std::numeric_limits<size_t>::max());
+TextRead readTextFile(const std::filesystem::path &path, size_t maxBytes = std::numeric_limits<size_t>::max());
 
 // The byte-order mark a file starts with (byteOrderMark); none when it
 // cannot be read.

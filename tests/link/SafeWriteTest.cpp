@@ -1,9 +1,9 @@
 // Writing a file safely: the old file stays whole until the new one is, a
 // file written as it goes replaces the old one at its first line, and the
 // settings file takes the same way.
+#include "SafeWrite.h"
 #include "../cli/CliSupport.h"
 #include "IniFile.h"
-#include "SafeWrite.h"
 
 #include <gtest/gtest.h>
 

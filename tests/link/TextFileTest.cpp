@@ -1,7 +1,7 @@
 // Reading a text file the user chose: what cannot be read says why, and
 // UTF-16 with its mark reads as UTF-8.
-#include "../cli/CliSupport.h"
 #include "TextFile.h"
+#include "../cli/CliSupport.h"
 
 #include <gtest/gtest.h>
 
