@@ -26,7 +26,7 @@ fs::path backupPath(const Plan &plan, const Endpoint &endpoint)
 }
 
 void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
-               const kx::Identification &id, OutputFile *file, const fs::path &path, Tally &tally)
+               const kx::Identification &id, kx::SafeWrite *file, const fs::path &path, Tally &tally)
 {
     kx::TKonfigurace values;
     const kx::ReadOutcome read = kx::readRegisters(c, readOrder(allFields()), controlOf(session, tally), values);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Outcome.h"
-#include "OutputFile.h"
+#include "SafeWrite.h"
 
 #include <filesystem>
 
@@ -14,7 +14,7 @@ namespace cli {
 std::filesystem::path backupPath(const Plan &plan, const Endpoint &endpoint);
 
 void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
-               const kx::Identification &id, OutputFile *file, const std::filesystem::path &path, Tally &tally);
+               const kx::Identification &id, kx::SafeWrite *file, const std::filesystem::path &path, Tally &tally);
 void runRestore(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
                 const kx::Identification &id, const FieldValues &wanted, Tally &tally);
 

@@ -4,8 +4,8 @@
 #include "DriverLibrary.h"
 #include "FieldCommands.h"
 #include "Interrupt.h"
-#include "OutputFile.h"
 #include "Qxxx860.h"
+#include "SafeWrite.h"
 #include "ScanCommands.h"
 #include "TargetCommands.h"
 #include "Text.h"
@@ -47,10 +47,10 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     Report report;
     // The backup's file exists before anything is sent, so that a file that
     // cannot be written costs no transaction.
-    std::unique_ptr<OutputFile> file;
+    std::unique_ptr<kx::SafeWrite> file;
     const fs::path path = plan.command == Command::Backup ? backupPath(plan, endpoint) : fs::path();
     if (plan.command == Command::Backup && plan.file != "-") {
-        file = std::make_unique<OutputFile>(path);
+        file = std::make_unique<kx::SafeWrite>(path);
         if (!file->ok()) {
             Json error = Json::object();
             error["step"] = "file";
@@ -205,7 +205,7 @@ int run(const Plan &plan, Console &console)
         Json error = Json::object();
         error["step"] = "trace";
         error["text"] = trace.error();
-        fail(report, kExitFile, "cannot write the trace " + quotedPath(plan.trace) + ": " + trace.error(), error);
+        fail(report, kExitFile, "cannot write the trace " + trace.error(), error);
         emit(console, report, plan.json);
         return report.exitCode;
     }

@@ -2,15 +2,14 @@
 
 #include "InitBlock.h"
 #include "InterfaceType.h"
-#include "OutputFile.h"
 #include "Qxxx860.h"
+#include "SafeWrite.h"
 #include "Text.h"
 #include "kx4860/BaudRates.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <list>
@@ -181,42 +180,38 @@ std::string shownPath(const std::string &name)
     return quotedPath(name);
 }
 
-// The whole file as UTF-8 text (textOfFile), or the reason it cannot be read.
+// The whole file as UTF-8 text (kx::readTextFile), or the reason it cannot
+// be read.
 std::optional<std::string> readFile(const std::string &name, std::string &error)
 {
-    const auto decoded = [&](const std::string &bytes) -> std::optional<std::string> {
-        auto text = textOfFile(bytes);
-        if (!text)
-            error = (name == "-" ? std::string("(standard input)") : shownPath(name)) +
-                    " is UTF-16 that breaks off inside a character";
-        return text;
-    };
+    const std::string broken = " is UTF-16 that breaks off inside a character";
     if (name == "-") {
         std::ostringstream text;
         text << std::cin.rdbuf();
-        return decoded(text.str());
+        auto decoded = textOfFile(text.str());
+        if (!decoded)
+            error = "(standard input)" + broken;
+        return decoded;
     }
-    const fs::path path = pathFromUtf8(name);
-    std::error_code code;
-    if (!fs::exists(path, code)) {
+    kx::TextRead read = kx::readTextFile(pathFromUtf8(name));
+    switch (read.fault) {
+    case kx::TextFault::None:
+        break;
+    case kx::TextFault::Missing:
         error = shownPath(name) + ": no such file";
-        return std::nullopt;
-    }
-    if (fs::is_directory(path, code)) {
+        break;
+    case kx::TextFault::Folder:
         error = shownPath(name) + " is a folder, not a file";
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+        break;
+    case kx::TextFault::BrokenUtf16:
+        error = shownPath(name) + broken;
+        break;
+    case kx::TextFault::Unreadable:
+    case kx::TextFault::TooLarge:
         error = shownPath(name) + " cannot be read";
-        return std::nullopt;
+        break;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        error = shownPath(name) + " cannot be read";
-        return std::nullopt;
-    }
-    return decoded(text);
+    return std::move(read.text);
 }
 
 // The settings file into `data`. The interface stays at 255 when the file
@@ -240,15 +235,13 @@ std::optional<Failure> loadSettings(const Arguments &a, const fs::path &defaultS
     }
     if (fs::is_directory(used, code))
         return settingsFailure("settings file " + shownPath(used) + " is a folder");
-    std::ifstream file(used, std::ios::binary);
-    char start[3] = {};
-    if (!file || (!file.read(start, sizeof start) && file.bad()))
+    const auto mark = kx::byteOrderMarkOfFile(used);
+    if (!mark)
         return settingsFailure("settings file " + shownPath(used) + " cannot be read");
     // W_KX4860 reads Windows-1250 and UTF-8 alone; a file saved as
     // "Unicode" would read as no settings at all.
-    if (const std::string_view mark = byteOrderMark(std::string_view(start, size_t(file.gcount())));
-        mark.starts_with("UTF-16"))
-        return settingsFailure("settings file " + shownPath(used) + " is saved in " + std::string(mark) +
+    if (mark->starts_with("UTF-16"))
+        return settingsFailure("settings file " + shownPath(used) + " is saved in " + std::string(*mark) +
                                " (\"Unicode\"); W_KX4860 reads it in Windows-1250 or UTF-8 only: save it in one of "
                                "those");
     data.interfaceType = 255;
@@ -518,7 +511,7 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         if (a.targets && a.file == "-")
             return Failure{kExitUsage, "backup with --targets: name a folder for the files, not -"};
         if (a.file != "-" && !a.targets) {
-            if (std::string problem = OutputFile::problem(pathFromUtf8(a.file)); !problem.empty())
+            if (std::string problem = kx::SafeWrite::problem(pathFromUtf8(a.file)); !problem.empty())
                 return Failure{kExitFile, "backup: " + problem};
         }
         if (a.targets) {
@@ -746,7 +739,9 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
     option("--targets", a.targets, "FILE",
            "run the command against every module of FILE (see below); - reads standard input", run);
     option("--trace", a.trace, "FILE",
-           "write every transaction with the modules into FILE, one line each, workers' included", run);
+           "write every transaction with the modules into FILE, one line each, workers' included; - is standard "
+           "error",
+           run);
 
     app.set_help_flag("-h,--help", "print this help and exit")->group(run);
     app.set_version_flag("--version", std::string("kx4860 ") + KX_VERSION, "print the version and exit")->group(run);

@@ -3,7 +3,7 @@
 #include "Dekl.h"
 #include "Interrupt.h"
 #include "Options.h"
-#include "OutputFile.h"
+#include "SafeWrite.h"
 #include "Terminal.h"
 
 #include <cstdlib>
@@ -73,12 +73,15 @@ int run(const std::vector<std::string> &args)
         }
         for (const std::string &note : resolution.notes)
             write(stderr, "kx4860: " + note + "\n");
-        const bool progress = !resolution.plan->json && cli::terminal::drawsProgress(stderr);
+        // A trace on standard error has its lines there; the progress line
+        // would cut into them.
+        const bool progress =
+            !resolution.plan->json && resolution.plan->trace != "-" && cli::terminal::drawsProgress(stderr);
         // A second signal ends the run at once: the terminal is left clean
         // and no temporary file behind.
         cli::interrupt::catchSignals([] {
             cli::terminal::clearLineNow();
-            cli::OutputFile::removeUnfinished();
+            kx::SafeWrite::removeUnfinished();
         });
         cli::Console console(stdout, stderr, progress);
         int code = cli::run(*resolution.plan, console);

@@ -1,9 +1,10 @@
 #include "Hlavni.h"
 
-#include "FileText.h"
 #include "IniFile.h"
 #include "Restore.h"
+#include "SafeWrite.h"
 #include "Sequences.h"
+#include "TextFile.h"
 #include "Texts.h"
 #include "Trace.h"
 #include "kx4860/Cp1250.h"
@@ -178,8 +179,10 @@ void TForm1::HledatModuly1Click()
     runDialog(Dialog::FindModules);
 }
 
-// The save dialog first, then the module read, then the file written; the
-// outcome in a message. No window of its own: a backup is a few requests.
+// The save dialog first, then the file's place made ready (one that cannot
+// take the backup costs no request), then the module read, then the file
+// put in place whole (SafeWrite.h); the outcome in a message. No window of
+// its own: a backup is a few requests.
 void TForm1::ZalohovatKonfiguraci1Click()
 {
     if (!data_ || !ask_)
@@ -190,6 +193,9 @@ void TForm1::ZalohovatKonfiguraci1Click()
     const auto path = ask_->fileToSave(text::kSaveBackup, text::kBackupFile, text::kSuggestedBackup);
     if (!path)
         return;
+    kx::SafeWrite file(kx::pathFromUtf8(*path));
+    if (!file.ok())
+        return ask_->tell(title, text::backupWriteFailed(*path), true);
     kx::BackupRead read;
     {
         const Sequence sequence(*this);
@@ -211,7 +217,7 @@ void TForm1::ZalohovatKonfiguraci1Click()
         const int32_t code = read.id.ok() ? int32_t(read.read.code) : int32_t(read.id.status);
         return ask_->tell(title, text::backupReadFailed(kx::errorText(data_->interfaceType, code)), true);
     }
-    if (!writeFileText(*path, kx::backupFileText(read.backup)))
+    if (!file.commit(kx::backupFileText(read.backup)))
         return ask_->tell(title, text::backupWriteFailed(*path), true);
     const std::string module = kx4860::cp1250::toUtf8(read.id.typeName + " v." + read.id.version);
     ask_->tell(title, text::backupSaved(module, *path), false);
@@ -233,8 +239,8 @@ std::string TForm1::connectionText() const
     return text + "/" + std::to_string(data_->moduleAddress);
 }
 
-// On: into a file the user chooses, made anew; off again at the next
-// choice, or when the window closes.
+// On: into a file the user chooses, which goes where a backup would
+// (kx::startTrace); off again at the next choice, or when the window closes.
 void TForm1::ZaznamKomunikace1Click()
 {
     if (!data_ || !ask_)
@@ -247,7 +253,7 @@ void TForm1::ZaznamKomunikace1Click()
     if (!path)
         return;
     std::string error;
-    if (!kx::startTrace(pathFromUtf8(*path), kProgram, connectionText(), error))
+    if (!kx::startTrace(kx::pathFromUtf8(*path), kProgram, connectionText(), error))
         return ask_->tell(text::kTraceTitle, text::traceFailed(*path), true);
     setMenuChecked("ZaznamKomunikace1", true);
 }

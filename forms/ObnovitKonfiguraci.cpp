@@ -1,6 +1,6 @@
 #include "ObnovitKonfiguraci.h"
 
-#include "FileText.h"
+#include "TextFile.h"
 #include "Texts.h"
 
 #include "kx4860/Cp1250.h"
@@ -108,7 +108,7 @@ void TObnovitKonfiguraci::openBackup()
     if (!path)
         return;
     forget();
-    const auto bytes = readFileText(*path);
+    const auto bytes = kx::readTextFile(kx::pathFromUtf8(*path), kx::kChosenFileLimit).text;
     if (!bytes)
         return status(text::kCannotOpen);
     kx::Backup backup;

@@ -1,11 +1,11 @@
 #include "IniFile.h"
 
+#include "SafeWrite.h"
 #include "StrToInt.h"
 #include "SystemFiles.h"
 
 #include <cstdio>
 #include <optional>
-#include <random>
 
 namespace kx {
 
@@ -31,26 +31,6 @@ std::optional<std::string> readAll(const fs::path &path)
     if (failed)
         return std::nullopt;
     return bytes;
-}
-
-// Writes all bytes to a new file (removed again on failure), or in place to
-// an existing one, and flushes them to the disk. False on any failure.
-bool writeDurably(const fs::path &path, const std::string &bytes, bool create)
-{
-    const bool ok = os::writeAndFlush(path, bytes, create);
-    if (!ok && create) {
-        std::error_code error;
-        fs::remove(path, error);
-    }
-    return ok;
-}
-
-fs::path temporaryBeside(const fs::path &path)
-{
-    std::random_device random;
-    fs::path name = path;
-    name += ".tmp" + std::to_string(random());
-    return name;
 }
 
 } // namespace
@@ -96,22 +76,13 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, int64
 void IniFile::save() const
 {
     const std::string bytes = document_.bytes();
+    SafeWrite file(path_);
+    if (file.commit(bytes))
+        return;
+    // A folder we may not create files in still lets us rewrite a writable
+    // file itself (SafeWrite has refused a read-only one already).
     std::error_code error;
-    if (fs::is_directory(path_, error))
-        throw IniWriteError(path_);
-    const fs::path temporary = temporaryBeside(path_);
-    if (writeDurably(temporary, bytes, true)) {
-        // The old file's permissions carry over to the new one.
-        const fs::file_status old = fs::status(path_, error);
-        if (!error && fs::exists(old))
-            fs::permissions(temporary, old.permissions(), error);
-        fs::rename(temporary, path_, error);
-        if (!error)
-            return;
-        fs::remove(temporary, error);
-    }
-    // A folder we may not create files in still lets us rewrite the file itself.
-    if (!fs::exists(path_, error) || !writeDurably(path_, bytes, false))
+    if (!file.folderLocked() || !fs::is_regular_file(path_, error) || !os::writeAndFlush(path_, bytes, false))
         throw IniWriteError(path_);
 }
 

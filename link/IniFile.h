@@ -33,10 +33,11 @@ public:
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int64_t value);
 
-    // Writes a temporary file beside the old one, flushes it to the disk and
-    // renames it over the old one; where the folder takes no new file but
-    // the file itself is writable, rewrites the file in place. Raises
-    // IniWriteError when the file cannot be written.
+    // Writes the file safely (SafeWrite.h: a temporary file beside the old
+    // one, flushed and renamed over it; a read-only file is refused); where
+    // the folder takes no new file but the file itself is writable,
+    // rewrites the file in place. Raises IniWriteError when the file cannot
+    // be written.
     void save() const;
 
     const IniDocument &document() const { return document_; }

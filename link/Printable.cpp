@@ -59,4 +59,9 @@ std::string inQuotes(std::string_view text)
     return '"' + escape(text, true, kQuotedLength) + '"';
 }
 
+std::string quotedPath(std::string_view utf8Path)
+{
+    return '"' + printableCut(utf8Path, kQuotedPathLength) + '"';
+}
+
 } // namespace kx

@@ -16,5 +16,11 @@ inline constexpr size_t kQuotedLength = 60;
 std::string inQuotes(std::string_view text);
 // printable(text), of a longer text the first `limit` characters and "...".
 std::string printableCut(std::string_view text, size_t limit);
+// A path as the user typed it, in double quotes: its backslashes as they
+// are (Windows paths have many), only control characters escaped; cut as a
+// value is, though later, as paths run longer than values: the first
+// kQuotedPathLength characters and "...".
+inline constexpr size_t kQuotedPathLength = 240;
+std::string quotedPath(std::string_view utf8Path);
 
 } // namespace kx

@@ -1,28 +1,76 @@
 #include "Trace.h"
 
 #include "InterfaceType.h"
+#include "SafeWrite.h"
 #include "Sequences.h"
 #include "SystemClock.h"
 #include "SystemFiles.h"
 #include "kx4860/Cp1250.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace kx {
 
 namespace {
 
+// The file the write policy opened, or standard error, taking a line in
+// pieces and writing it whole at flush(), so that lines of threads and of
+// other writers of standard error stay whole.
+class TraceOut {
+public:
+    bool open(const std::filesystem::path &file, std::string &error)
+    {
+        file_ =
+            file == "-" ? std::make_unique<SafeWrite>(SafeWrite::StandardError{}) : std::make_unique<SafeWrite>(file);
+        if (!file_->ok()) {
+            error = file_->error();
+            close();
+            return false;
+        }
+        return true;
+    }
+    // The first line puts the file in place; what was there stays until then.
+    bool start(std::string &error)
+    {
+        if (file_ && file_->commitAndKeep(line_)) {
+            line_.clear();
+            return true;
+        }
+        error = file_ ? file_->error() : std::string();
+        close();
+        return false;
+    }
+    TraceOut &operator<<(std::string_view text)
+    {
+        line_ += text;
+        return *this;
+    }
+    void flush()
+    {
+        if (file_)
+            file_->append(line_);
+        line_.clear();
+    }
+    void close()
+    {
+        file_.reset();
+        line_.clear();
+    }
+
+private:
+    std::unique_ptr<SafeWrite> file_;
+    std::string line_;
+};
+
 struct TraceFile {
     std::mutex mutex;
     std::atomic<bool> on{false};
-    std::ofstream out;
+    TraceOut out;
     std::map<std::pair<uint8_t, KxHandle>, std::string> places;
 };
 
@@ -58,20 +106,14 @@ bool startTrace(const std::filesystem::path &file, std::string_view program, std
     std::lock_guard lock(trace.mutex);
     trace.on = false;
     trace.out.close();
-    trace.out.clear();
-    errno = 0;
-    trace.out.open(file, std::ios::binary | std::ios::trunc);
-    const int openError = errno;
+    if (!trace.out.open(file, error))
+        return false;
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     trace.out << "# " << program << ", " << connection << ", "
               << localTime(std::chrono::system_clock::to_time_t(now), int(ms)) << os::lineEnd();
-    trace.out.flush();
-    if (!trace.out) {
-        trace.out.close();
-        error = openError != 0 ? std::strerror(openError) : "cannot be written";
+    if (!trace.out.start(error))
         return false;
-    }
     trace.on = true;
     return true;
 }

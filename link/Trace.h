@@ -24,9 +24,12 @@
 
 namespace kx {
 
-// Switches the trace on into `file` (made anew), ending any trace before:
-// its header line names `program` (name and version) and `connection`.
-// False, with the reason in `error`, when the file cannot be written.
+// Switches the trace on into `file`, ending any trace before: its header
+// line names `program` (name and version) and `connection`. The file goes
+// where a backup would (SafeWrite.h: a read-only file or a named pipe that
+// no program reads is refused, a link's target replaced), the old one kept
+// until the header is in place; "-" is standard error. False, with the
+// reason in `error`, when the file cannot be written.
 bool startTrace(const std::filesystem::path &file, std::string_view program, std::string_view connection,
                 std::string &error);
 // Switches it off and closes the file; nothing when it is off.

@@ -2,6 +2,7 @@
 // a link, into a pipe or a device, never over what it should write into;
 // standard output that cannot be written; one JSON document for every
 // outcome; a scan's finds as they answer.
+#include "../support/FileSizeLimit.h"
 #include "Text.h"
 #include "ToolSupport.h"
 
@@ -100,6 +101,39 @@ TEST(ToolBackupDestinations, WhatCannotTakeABackupIsRefusedBeforeAnythingIsSent)
     }
     EXPECT_TRUE(sim.requests().empty());
     EXPECT_EQ(readFile(folder / "locked.json"), "keep me\n");
+}
+
+// A disk that takes only part of the backup (a file size limit here, a full
+// disk alike): an error, the module only read, the old backup whole.
+TEST(ToolBackupDestinations, ABackupCutShortLeavesTheOldFileWhole)
+{
+    Simulator sim("127.0.0.2");
+    ASSERT_TRUE(sim.running());
+    const ScratchFolder folder;
+    const fs::path file = folder / "b.json";
+    ASSERT_EQ(runTool(sim.options() + std::vector<std::string>{"backup", file.string()}).code, 0);
+    const size_t whole = readFile(file).size();
+    ASSERT_GT(whole, 100u);
+    const std::string old(whole / 4, 'o');
+    writeFile(file, old);
+    sim.requests();
+    std::vector<std::string> args =
+        std::vector<std::string>{toolPath()} + sim.options() + std::vector<std::string>{"backup", file.string()};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const LimitedRun run = runWithFileSizeLimit(whole / 2, [&] {
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "kx4860: cannot write the backup \"" + file.string() + "\": File too large\n");
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(entries(folder.path()), 1u) << "no temporary file left";
+    const auto requests = sim.requests();
+    EXPECT_EQ(requests.size(), 3u + 17u) << "the identification and every register read";
+    EXPECT_EQ(Simulator::writes(requests), std::vector<uint8_t>{});
 }
 
 TEST(ToolBackupDestinations, ANameOfTheLongestLengthTakesABackup)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -157,6 +161,81 @@ TEST(ToolTrace, AFileThatCannotBeWrittenSendsNothing)
     const ToolRun empty = runTool(sim.options() + std::vector<std::string>{"--trace", "", "get"});
     EXPECT_EQ(empty.code, 2) << empty.err;
     EXPECT_EQ(sim.requests(), Requests{});
+}
+
+// Where a trace may go is decided as for a backup, before anything is sent:
+// what cannot take it is refused at once (a named pipe nobody reads does
+// not hold the tool in its open), and what was there stays.
+TEST(ToolTrace, WhatCannotTakeATraceIsRefusedBeforeAnythingIsSent)
+{
+    ScratchFolder folder;
+    Simulator sim("127.0.0.2");
+    ASSERT_TRUE(sim.running());
+    ASSERT_EQ(::mkfifo((folder / "unread").c_str(), 0600), 0);
+    writeFile(folder / "locked.txt", "keep me\n");
+    ::chmod((folder / "locked.txt").c_str(), 0444);
+    const std::string p = folder.path().string() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {p + "unread", "kx4860: cannot write the trace \"" + p + "unread\": a named pipe that no program reads\n"},
+        {p + "locked.txt", "kx4860: cannot write the trace \"" + p + "locked.txt\" is read-only\n"},
+        {p + "missing/t.txt", "kx4860: cannot write the trace folder \"" + p + "missing\" does not exist\n"},
+        {folder.path().string(), "kx4860: cannot write the trace \"" + folder.path().string() + "\" is a folder\n"},
+    };
+    for (const auto &[destination, message] : cases) {
+        Process tool(toolPath(), sim.options() + std::vector<std::string>{"--trace", destination, "get"});
+        ASSERT_TRUE(tool.endsWithin(std::chrono::seconds(20))) << destination << ": still waiting";
+        EXPECT_EQ(tool.finish(), 3) << destination;
+        EXPECT_EQ(tool.err(), message);
+        EXPECT_EQ(tool.out(), "");
+    }
+    EXPECT_EQ(sim.requests(), Requests{});
+    EXPECT_EQ(readFile(folder / "locked.txt"), "keep me\n");
+}
+
+// Through a link its target takes the trace and the link stays; a named
+// pipe with a reader and standard error ("-") are written into.
+TEST(ToolTrace, ThroughALinkIntoAPipeAndToStandardError)
+{
+    ScratchFolder folder;
+    Simulator sim("127.0.0.2");
+    ASSERT_TRUE(sim.running());
+    const auto linesIn = [](const std::string &text) { return std::count(text.begin(), text.end(), '\n'); };
+
+    writeFile(folder / "real.txt", "an older trace\n");
+    std::filesystem::create_symlink("real.txt", folder / "link.txt");
+    ASSERT_EQ(
+        runTool(sim.options() + std::vector<std::string>{"--trace", (folder / "link.txt").string(), "get", "ip"}).code,
+        0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
+    const std::string traced = readFile(folder / "real.txt");
+    EXPECT_TRUE(traced.starts_with("# kx4860 ")) << traced;
+    EXPECT_EQ(linesIn(traced), 1 + 3 + 4) << traced;
+    EXPECT_EQ(sim.requests().size(), 3u + 4u);
+
+    // The reader there first, its end open without waiting for a writer;
+    // the trace fits in the pipe's buffer.
+    const std::filesystem::path pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const ToolRun piped = runTool(sim.options() + std::vector<std::string>{"--trace", pipe.string(), "get", "ip"});
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, size_t(n));
+    ::close(reader);
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_TRUE(received.starts_with("# kx4860 ")) << received;
+    EXPECT_EQ(linesIn(received), 1 + 3 + 4);
+    EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+
+    const ToolRun toError = runTool(sim.options() + std::vector<std::string>{"--trace", "-", "get", "ip"});
+    EXPECT_EQ(toError.code, 0) << toError.err;
+    EXPECT_TRUE(toError.err.starts_with("# kx4860 ")) << toError.err;
+    EXPECT_EQ(linesIn(toError.err), 1 + 3 + 4) << toError.err;
+    EXPECT_TRUE(toError.out.starts_with("ip ")) << toError.out;
+    EXPECT_FALSE(std::filesystem::exists("-")) << "no file named -";
+    EXPECT_EQ(sim.requests().size(), 2 * (3u + 4u));
 }
 
 } // namespace

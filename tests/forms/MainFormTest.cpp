@@ -224,4 +224,25 @@ TEST_F(MainForm, ASettingsFileThatCannotBeWrittenIsSaidAndTheCloseGoesOn)
     EXPECT_EQ(form.data(), nullptr);
 }
 
+// A settings file its owner made read-only is neither replaced nor written
+// into: the program says it cannot write it, as for any such file, and the
+// file and its mode stay.
+TEST_F(MainForm, AReadOnlySettingsFileIsLeftAsItIs)
+{
+    namespace fs = std::filesystem;
+    const std::string kept = cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=7\r\nRychlost=19200\r\n");
+    file.write(kept);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(file.path(), readOnly);
+    TForm1 form;
+    form.data()->moduleAddress = 9; // a change to save
+    EXPECT_TRUE(form.closing());
+    ASSERT_TRUE(form.saveError());
+    EXPECT_EQ(*form.saveError(), "Unable to write to " + file.path().string());
+    EXPECT_EQ(file.read(), kept);
+    EXPECT_EQ(fs::status(file.path()).permissions(), readOnly);
+    for (const fs::directory_entry &entry : fs::directory_iterator(file.path().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+}
+
 } // namespace

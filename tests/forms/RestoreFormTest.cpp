@@ -97,6 +97,37 @@ TEST_F(RestoreForm, OpeningABackupShowsWhatDiffersAndWritesNothing)
     EXPECT_EQ(moduleValues(), held());
 }
 
+// A backup saved again by a Windows editor as "Unicode" (UTF-16 with its
+// mark, either byte order) or as UTF-8 with a mark opens as the tool reads it.
+TEST_F(RestoreForm, ABackupSavedInAnotherEncodingOpens)
+{
+    const std::string json = TempFolder::read(*ask.file);
+    const auto utf16 = [&](bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : json) // the backup is ASCII
+            bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string status;
+    } cases[] = {
+        {"UTF-16LE", utf16(false), " Rozdílné položky: 2"},
+        {"UTF-16BE", utf16(true), " Rozdílné položky: 2"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + json, " Rozdílné položky: 2"},
+        {"UTF-16 cut inside a character", utf16(false).substr(0, 11), std::string(forms::text::kCannotOpen)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        moduleHolds(held());
+        TempFolder::write(*ask.file, c.bytes);
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(rows(), c.status == std::string(forms::text::kCannotOpen) ? Rows{} : kTwoDiffer);
+    }
+}
+
 TEST_F(RestoreForm, WritesOnlyWhatDiffersOnceTheUserAgrees)
 {
     const struct {

@@ -1,5 +1,6 @@
 // The main window's menu Nástroje: the windows it opens, the backup it
 // runs itself, and its commands disabled while a sequence runs anywhere.
+#include "../support/FileSizeLimit.h"
 #include "../support/SettingsFile.h"
 #include "BackupFile.h"
 #include "FormFixture.h"
@@ -11,13 +12,22 @@
 #include "Texts.h"
 #include "Trace.h"
 
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using forms::Dialog;
 using forms::TForm1;
 using Strings = std::vector<std::string>;
+
+size_t entries(const fs::path &folder)
+{
+    return size_t(std::distance(fs::directory_iterator(folder), {}));
+}
 
 class ToolsMenu : public ::testing::Test {
 protected:
@@ -167,17 +177,23 @@ TEST_F(ToolsMenu, ABackupIsWhatTheNextDialogStartsFrom)
 
 TEST_F(ToolsMenu, WhatEndsABackupEarly)
 {
+    TempFolder::write(folder.file("soubor.txt"), "a file, not a folder\n");
+    TempFolder::write(folder.file("jen ke čtení.json"), "keep me\n");
+    fs::permissions(folder.file("jen ke čtení.json"), fs::perms::owner_read | fs::perms::group_read);
+    // A place that cannot take the backup is known before the module is asked.
     const struct {
         const char *name;
         bool connected;
         bool chosen; // a file in the dialog
-        std::string folder;
+        std::string file;
         std::string message; // the last thing said, empty for nothing
         int sent;
     } cases[] = {
-        {"no connection", false, true, "", "! Připojení k modulu není inicializováno.", 0},
+        {"no connection", false, true, "záloha.json", "! Připojení k modulu není inicializováno.", 0},
         {"the dialog cancelled", true, false, "", "", 0},
-        {"a folder that is not there", true, true, "none/", "! Soubor %s nelze uložit.", 3 + 17},
+        {"a folder that is not there", true, true, "none/záloha.json", "! Soubor %s nelze uložit.", 0},
+        {"a path inside a file", true, true, "soubor.txt/záloha.json", "! Soubor %s nelze uložit.", 0},
+        {"a read-only file", true, true, "jen ke čtení.json", "! Soubor %s nelze uložit.", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +203,7 @@ TEST_F(ToolsMenu, WhatEndsABackupEarly)
             form.data()->connected = false;
         ask.asked.clear();
         const int before = sent();
-        ask.file = c.chosen ? std::optional(folder.file(c.folder + "záloha.json")) : std::nullopt;
+        ask.file = c.chosen ? std::optional(folder.file(c.file)) : std::nullopt;
         form.chosen("ZalohovatKonfiguraci1");
         std::string expected = c.message;
         if (const size_t at = expected.find("%s"); at != std::string::npos)
@@ -195,12 +211,70 @@ TEST_F(ToolsMenu, WhatEndsABackupEarly)
         EXPECT_EQ(ask.asked.empty() ? "" : ask.asked.back().rfind("save", 0) == 0 ? "" : ask.asked.back(), expected);
         EXPECT_EQ(sent() - before, c.sent);
     }
+    EXPECT_EQ(TempFolder::read(folder.file("jen ke čtení.json")), "keep me\n");
+    EXPECT_EQ(TempFolder::read(folder.file("soubor.txt")), "a file, not a folder\n");
+    EXPECT_EQ(entries(folder.path), 2u) << "nothing made, nothing left behind";
+}
+
+// The file goes where the tool's backup goes: a link's target replaced and
+// the link kept, a named pipe written into.
+TEST_F(ToolsMenu, ABackupThroughALinkOrIntoAPipe)
+{
+    connect();
+    TempFolder::write(folder.file("skutečná.json"), "older\n");
+    fs::create_symlink("skutečná.json", folder.path / "odkaz.json");
+    ask.file = folder.file("odkaz.json");
+    form.chosen("ZalohovatKonfiguraci1");
+    EXPECT_EQ(ask.asked.back(), "i " + forms::text::backupSaved("KX-4860  v.2.01", *ask.file));
+    EXPECT_TRUE(fs::is_symlink(folder.path / "odkaz.json"));
+    kx::Backup backup;
+    EXPECT_EQ(kx::parseBackup(TempFolder::read(folder.file("skutečná.json")), backup), "");
+
+    // The reader there first, its end open without waiting for a writer;
+    // the backup fits in the pipe's buffer.
+    const fs::path pipe = folder.path / "roura";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ask.file = pipe.string();
+    form.chosen("ZalohovatKonfiguraci1");
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, size_t(n));
+    ::close(reader);
+    EXPECT_EQ(kx::parseBackup(received, backup), "") << received;
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(entries(folder.path), 3u) << "no temporary file left";
+}
+
+// A disk that takes only part of the backup (a file size limit here, a full
+// disk alike): it is said, and the old backup stays whole.
+TEST_F(ToolsMenu, ABackupCutShortLeavesTheOldFileWhole)
+{
+    connect();
+    form.chosen("ZalohovatKonfiguraci1");
+    const size_t whole = TempFolder::read(*ask.file).size();
+    ASSERT_GT(whole, 100u);
+    const std::string old(whole / 4, 'o');
+    TempFolder::write(*ask.file, old);
+    const std::string failed = "! " + forms::text::backupWriteFailed(*ask.file);
+    const LimitedRun run = runWithFileSizeLimit(whole / 2, [&] {
+        ask.asked.clear();
+        form.chosen("ZalohovatKonfiguraci1");
+        return ask.asked.size() == 2 && ask.asked.back() == failed ? 0 : 1;
+    });
+    EXPECT_EQ(run.code, 0) << "the window says the backup cannot be saved";
+    EXPECT_EQ(TempFolder::read(*ask.file), old);
+    EXPECT_EQ(entries(folder.path), 1u) << "no temporary file left";
 }
 
 TEST_F(ToolsMenu, TheTraceIsSwitchedOnIntoTheFileChosenAndOffAgain)
 {
     connect();
     const std::string trace = folder.file("záznam.txt");
+    TempFolder::write(folder.file("jen ke čtení.txt"), "keep me\n");
+    fs::permissions(folder.file("jen ke čtení.txt"), fs::perms::owner_read | fs::perms::group_read);
     const struct {
         const char *name;
         std::optional<std::string> file;
@@ -210,6 +284,8 @@ TEST_F(ToolsMenu, TheTraceIsSwitchedOnIntoTheFileChosenAndOffAgain)
         {"the dialog cancelled", std::nullopt, false, ""},
         {"a folder that is not there", folder.file("none/x.txt"), false,
          "! " + forms::text::traceFailed(folder.file("none/x.txt"))},
+        {"a read-only file", folder.file("jen ke čtení.txt"), false,
+         "! " + forms::text::traceFailed(folder.file("jen ke čtení.txt"))},
         {"on", trace, true, ""},
     };
     for (const auto &c : cases) {
@@ -230,6 +306,7 @@ TEST_F(ToolsMenu, TheTraceIsSwitchedOnIntoTheFileChosenAndOffAgain)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 3 + 17) << "a header, then the backup's transactions";
     EXPECT_EQ(text.rfind("# W_KX4860 ", 0), 0u) << text;
     EXPECT_NE(text.find("USB-4860/1"), std::string::npos) << "the connection in the header";
+    EXPECT_EQ(TempFolder::read(folder.file("jen ke čtení.txt")), "keep me\n");
 }
 
 // The header names the connection open; with none, the interface alone:

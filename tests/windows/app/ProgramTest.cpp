@@ -173,6 +173,29 @@ TEST_F(W_KX4860, ConnectsIdentifiesAndKeepsTheSettingsAsTheLinuxProgramDoes)
     EXPECT_EQ(program->settings(), golden(simPort));
 }
 
+// A settings file made read-only is neither replaced nor written into: on
+// "Konec" the program says it cannot write it, and the file stays.
+TEST_F(W_KX4860, AReadOnlySettingsFileIsLeftAsItIs)
+{
+    const fs::path ini = program->folder() / "W_kx4860.ini";
+    const std::string kept = "[P\xF8ipojen\xED]\r\nRozhran\xED=LAN\r\nAdresa=7\r\n";
+    std::ofstream(ini, std::ios::binary) << kept;
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    program->altKey('K'); // Konec
+    const HWND told = program->window(forms::kMainWindow.caption, L"#32770");
+    ASSERT_TRUE(told) << "the program says it cannot write its settings";
+    wchar_t message[512] = {};
+    GetDlgItemTextW(told, 0xFFFF, message, 512); // a message box's text
+    EXPECT_EQ(utf8(message).rfind("Unable to write to ", 0), 0u) << utf8(message);
+    PostMessageW(told, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program->waitForEnd(), 0u);
+    EXPECT_EQ(program->settings(), kept);
+    EXPECT_TRUE(GetFileAttributesW(ini.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(std::distance(fs::directory_iterator(program->folder()), {}), 3)
+        << "the program, QLAN.dll and the settings file, nothing left behind";
+}
+
 TEST_F(W_KX4860, ReadsAndWritesTheAddressAndBaudRateAndARestartBringsThemIn)
 {
     const std::string simPort = port("ADDRESS");

@@ -325,6 +325,39 @@ TEST_F(Tool, DevicesAreWrittenIntoAndReadOnlyFilesRefused)
     SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A trace goes where a backup would: a read-only file is refused before
+// anything is sent and stays, NUL is written into, an old trace is replaced
+// whole, "-" is standard error.
+TEST_F(Tool, TraceDestinationsAreThoseOfABackup)
+{
+    const fs::path folder = scratch("trace");
+    const fs::path locked = folder / "locked.txt";
+    writeAll(locked, "keep me\n");
+    SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+    const size_t before = logLines("KX_SIM_LOG_TOOL_LOG");
+    const ToolRun refused = onSim(logPort, {"--trace", locked.string(), "identify"});
+    EXPECT_EQ(refused.code, 3u) << refused.err;
+    EXPECT_EQ(refused.err, "kx4860: cannot write the trace \"" + locked.string() + "\" is read-only\n");
+    EXPECT_EQ(logLines("KX_SIM_LOG_TOOL_LOG"), before) << "nothing was sent";
+    EXPECT_EQ(readAll(locked), "keep me\n");
+    SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const fs::path file = folder / "trace.txt";
+    writeAll(file, "an older trace\n");
+    for (const std::string &destination : {std::string("NUL"), file.string(), std::string("-")}) {
+        const ToolRun traced = onSim(port, {"--trace", destination, "identify"});
+        EXPECT_EQ(traced.code, 0u) << destination << ": " << traced.err;
+        if (destination == "-") {
+            EXPECT_EQ(traced.err.rfind("# kx4860 ", 0), 0u) << traced.err;
+        }
+    }
+    const std::string trace = readAll(file);
+    EXPECT_EQ(trace.rfind("# kx4860 ", 0), 0u) << trace;
+    EXPECT_EQ(trace.find("older"), std::string::npos) << trace;
+    EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << "no file named -";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2) << "no temporary file left";
+}
+
 // What Notepad's "Unicode" and Windows PowerShell 5.1's ">" save: UTF-16.
 TEST_F(Tool, ReadsFilesSavedAsUnicode)
 {

@@ -1,6 +1,7 @@
-#include "OutputFile.h"
+#include "SafeWrite.h"
 
-#include "Text.h"
+#include "Printable.h"
+#include "TextFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace cli {
+namespace kx {
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,9 @@ std::string quoted(const fs::path &path)
     return quotedPath(utf8Path(path));
 }
 
-std::string withReason(const fs::path &path)
+std::string withReason(const fs::path &path, int code = errno)
 {
-    return quoted(path) + ": " + std::strerror(errno);
+    return quoted(path) + ": " + std::strerror(code);
 }
 
 // Where a chain of symbolic links ends, followed also where its last link
@@ -45,29 +46,17 @@ std::optional<fs::path> endOfLinks(fs::path path)
     return std::nullopt;
 }
 
-// Not writable for anyone, or not for us; root may write anything, but a
-// file its owner made read-only is not meant to be replaced either.
+// Not writable for anyone, or not for us (with the effective user's rights,
+// as the settings' place is chosen); root may write anything, but a file
+// its owner made read-only is not meant to be replaced either.
 bool readOnly(const fs::path &path, const struct stat &status)
 {
-    return (status.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+    return (status.st_mode & 0222) == 0 || ::euidaccess(path.c_str(), W_OK) != 0;
 }
 
 bool writtenDirectly(const struct stat &status)
 {
     return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode);
-}
-
-bool writeAll(int fd, std::string_view text)
-{
-    for (size_t written = 0; written < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += size_t(n);
-    }
-    return true;
 }
 
 // The rename is on the disk only when its folder is.
@@ -82,7 +71,7 @@ void syncFolder(const fs::path &folder)
 
 } // namespace
 
-std::string OutputFile::problem(const fs::path &path)
+std::string SafeWrite::problem(const fs::path &path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
@@ -109,7 +98,14 @@ std::string OutputFile::problem(const fs::path &path)
     return {};
 }
 
-OutputFile::OutputFile(fs::path path)
+SafeWrite::SafeWrite(StandardError)
+    : path_("-")
+    , handle_(STDERR_FILENO)
+    , borrowed_(true)
+{
+}
+
+SafeWrite::SafeWrite(fs::path path)
     : path_(std::move(path))
 {
     if (std::string reason = problem(path_); !reason.empty()) {
@@ -143,15 +139,18 @@ OutputFile::OutputFile(fs::path path)
     }
     const fs::path folder = target_.parent_path();
     const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    int openError = 0;
     for (int attempt = 0; attempt < 100 && handle_ == kClosed; ++attempt) {
         temporary_ = temporaryFor(target_, unsigned(::getpid()), attempt, nameMax > 0 ? size_t(nameMax) : NAME_MAX);
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        openError = errno;
+        if (fd < 0 && openError != EEXIST)
             break;
         handle_ = fd;
     }
     if (handle_ == kClosed) {
-        error_ = withReason(path_);
+        folderLocked_ = openError == EACCES || openError == EPERM;
+        error_ = withReason(path_, openError);
         temporary_.clear();
         return;
     }
@@ -160,9 +159,9 @@ OutputFile::OutputFile(fs::path path)
         ::fchmod(int(handle_), status.st_mode & 07777);
 }
 
-OutputFile::~OutputFile()
+SafeWrite::~SafeWrite()
 {
-    if (handle_ != kClosed)
+    if (handle_ != kClosed && !borrowed_)
         ::close(int(handle_));
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
@@ -170,10 +169,10 @@ OutputFile::~OutputFile()
     }
 }
 
-bool OutputFile::fail(const std::string &reason)
+bool SafeWrite::fail(const std::string &reason)
 {
     error_ = reason;
-    if (handle_ != kClosed)
+    if (handle_ != kClosed && !borrowed_)
         ::close(int(handle_));
     handle_ = kClosed;
     if (!temporary_.empty()) {
@@ -184,14 +183,28 @@ bool OutputFile::fail(const std::string &reason)
     return false;
 }
 
-bool OutputFile::commit(std::string_view text)
+bool SafeWrite::writeAll(std::string_view text)
 {
-    if (handle_ == kClosed)
-        return false;
     const int fd = int(handle_);
-    if (!writeAll(fd, text))
-        return fail(withReason(path_));
+    for (size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        written += size_t(n);
+    }
+    return true;
+}
+
+bool SafeWrite::putInPlace(bool keep)
+{
+    const int fd = int(handle_);
     if (temporary_.empty()) {
+        if (keep)
+            return true;
         handle_ = kClosed;
         if (::close(fd) != 0)
             return fail(withReason(path_));
@@ -199,8 +212,12 @@ bool OutputFile::commit(std::string_view text)
     }
     if (::fsync(fd) != 0)
         return fail(withReason(path_));
-    handle_ = kClosed;
-    if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (!keep) {
+        handle_ = kClosed;
+        if (::close(fd) != 0)
+            return fail(withReason(path_));
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(withReason(path_));
     keepUnfinished(temporary_, false);
     temporary_.clear();
@@ -208,4 +225,9 @@ bool OutputFile::commit(std::string_view text)
     return true;
 }
 
-} // namespace cli
+std::string SafeWrite::reasonNow() const
+{
+    return withReason(path_);
+}
+
+} // namespace kx

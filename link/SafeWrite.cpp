@@ -1,10 +1,10 @@
-#include "OutputFile.h"
+#include "SafeWrite.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-namespace cli {
+namespace kx {
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,36 @@ fs::path temporaryFor(const fs::path &target, unsigned pid, int attempt, size_t 
     return target.parent_path() / name;
 }
 
-void OutputFile::removeUnfinished()
+bool SafeWrite::commit(std::string_view text)
+{
+    if (handle_ == kClosed)
+        return false;
+    if (!writeAll(text))
+        return fail(reasonNow());
+    return putInPlace(false);
+}
+
+bool SafeWrite::commitAndKeep(std::string_view first)
+{
+    if (handle_ == kClosed)
+        return false;
+    if (!writeAll(first))
+        return fail(reasonNow());
+    return putInPlace(true);
+}
+
+bool SafeWrite::append(std::string_view text)
+{
+    if (handle_ == kClosed)
+        return false;
+    if (!writeAll(text)) {
+        error_ = reasonNow();
+        return false;
+    }
+    return true;
+}
+
+void SafeWrite::removeUnfinished()
 {
     std::lock_guard lock(unfinishedLock);
     for (const fs::path &path : unfinished()) {
@@ -51,4 +80,4 @@ void keepUnfinished(const fs::path &path, bool exists)
         paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
-} // namespace cli
+} // namespace kx

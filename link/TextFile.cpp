@@ -1,8 +1,14 @@
-#include "Text.h"
+#include "TextFile.h"
 
+#include "SystemFiles.h"
 #include "kx4860/Cp1250.h"
 
-namespace cli {
+#include <cstdio>
+#include <memory>
+
+namespace kx {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,19 +40,16 @@ std::optional<std::string> fromUtf16(std::string_view bytes, bool bigEndian)
     return out;
 }
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+
 } // namespace
 
-std::string quotedPath(std::string_view utf8Path)
+fs::path pathFromUtf8(std::string_view text)
 {
-    return '"' + kx::printableCut(utf8Path, kQuotedPathLength) + '"';
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-std::filesystem::path pathFromUtf8(std::string_view text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8Path(const std::filesystem::path &path)
+std::string utf8Path(const fs::path &path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -73,4 +76,41 @@ std::optional<std::string> textOfFile(std::string_view bytes)
     return std::string(bytes);
 }
 
-} // namespace cli
+TextRead readTextFile(const fs::path &path, size_t maxBytes)
+{
+    std::error_code code;
+    if (!fs::exists(path, code))
+        return {std::nullopt, TextFault::Missing};
+    if (fs::is_directory(path, code))
+        return {std::nullopt, TextFault::Folder};
+    const File file(os::openToRead(path), std::fclose);
+    if (!file)
+        return {std::nullopt, TextFault::Unreadable};
+    std::string bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        if (got > maxBytes - bytes.size())
+            return {std::nullopt, TextFault::TooLarge};
+        bytes.append(buffer, got);
+    }
+    if (std::ferror(file.get()))
+        return {std::nullopt, TextFault::Unreadable};
+    TextRead read;
+    read.text = textOfFile(bytes);
+    read.fault = read.text ? TextFault::None : TextFault::BrokenUtf16;
+    return read;
+}
+
+std::optional<std::string_view> byteOrderMarkOfFile(const fs::path &path)
+{
+    const File file(os::openToRead(path), std::fclose);
+    if (!file)
+        return std::nullopt;
+    char start[3] = {};
+    const size_t got = std::fread(start, 1, sizeof start, file.get());
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    return byteOrderMark(std::string_view(start, got));
+}
+
+} // namespace kx

@@ -1,7 +1,8 @@
-#include "OutputFile.h"
+#include "SafeWrite.h"
 
+#include "Printable.h"
 #include "SystemError.h"
-#include "Text.h"
+#include "TextFile.h"
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@
 #include <iterator>
 #include <process.h>
 
-namespace cli {
+namespace kx {
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,7 @@ std::string quoted(const fs::path &path)
 
 std::string withReason(const fs::path &path, DWORD code = GetLastError())
 {
-    return quoted(path) + ": " + kx::systemErrorText(code);
+    return quoted(path) + ": " + systemErrorText(code);
 }
 
 // What is at the path, if anything: opened without any access, so that no
@@ -74,7 +75,7 @@ HANDLE handleOf(intptr_t handle)
 
 } // namespace
 
-std::string OutputFile::problem(const fs::path &path)
+std::string SafeWrite::problem(const fs::path &path)
 {
     const Found found = look(path);
     if (found.exists) {
@@ -93,7 +94,7 @@ std::string OutputFile::problem(const fs::path &path)
     return {};
 }
 
-OutputFile::OutputFile(fs::path path)
+SafeWrite::SafeWrite(fs::path path)
     : path_(std::move(path))
 {
     if (std::string reason = problem(path_); !reason.empty()) {
@@ -114,28 +115,46 @@ OutputFile::OutputFile(fs::path path)
     }
     // The file itself, through any links: they stay, it is replaced.
     target_ = found.exists && !found.finalPath.empty() ? found.finalPath : path_;
+    DWORD openError = 0;
     for (int attempt = 0; attempt < 100 && handle_ == kClosed; ++attempt) {
         temporary_ = temporaryFor(target_, unsigned(::_getpid()), attempt, kNameMax);
-        const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE too: a file kept open (a trace) is renamed into place.
+        const HANDLE handle = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() != ERROR_FILE_EXISTS)
+            openError = GetLastError();
+            if (openError != ERROR_FILE_EXISTS)
                 break;
             continue;
         }
         handle_ = reinterpret_cast<intptr_t>(handle);
     }
     if (handle_ == kClosed) {
-        error_ = withReason(path_);
+        folderLocked_ = openError == ERROR_ACCESS_DENIED;
+        error_ = withReason(path_, openError);
         temporary_.clear();
         return;
     }
     keepUnfinished(temporary_, true);
 }
 
-OutputFile::~OutputFile()
+SafeWrite::SafeWrite(StandardError)
+    : path_("-")
+    , borrowed_(true)
 {
-    if (handle_ != kClosed)
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        error_ = "no standard error";
+        return;
+    }
+    DWORD mode = 0;
+    console_ = GetConsoleMode(handle, &mode) != 0;
+    handle_ = reinterpret_cast<intptr_t>(handle);
+}
+
+SafeWrite::~SafeWrite()
+{
+    if (handle_ != kClosed && !borrowed_)
         CloseHandle(handleOf(handle_));
     if (!temporary_.empty()) {
         DeleteFileW(temporary_.c_str());
@@ -143,10 +162,10 @@ OutputFile::~OutputFile()
     }
 }
 
-bool OutputFile::fail(const std::string &reason)
+bool SafeWrite::fail(const std::string &reason)
 {
     error_ = reason;
-    if (handle_ != kClosed)
+    if (handle_ != kClosed && !borrowed_)
         CloseHandle(handleOf(handle_));
     handle_ = kClosed;
     if (!temporary_.empty()) {
@@ -157,27 +176,49 @@ bool OutputFile::fail(const std::string &reason)
     return false;
 }
 
-bool OutputFile::commit(std::string_view text)
+bool SafeWrite::writeAll(std::string_view text)
 {
-    if (handle_ == kClosed)
-        return false;
     const HANDLE handle = handleOf(handle_);
+    if (console_) {
+        // A console shows UTF-16 whatever its code page.
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+        std::wstring wide(size_t(std::max(units, 0)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), units);
+        DWORD written = 0;
+        return text.empty() || (units > 0 && WriteConsoleW(handle, wide.data(), DWORD(units), &written, nullptr));
+    }
     for (size_t done = 0; done < text.size();) {
         DWORD written = 0;
         const DWORD piece = DWORD(std::min<size_t>(text.size() - done, 1u << 30));
-        if (!WriteFile(handle, text.data() + done, piece, &written, nullptr) || written == 0)
-            return fail(withReason(path_));
+        if (!WriteFile(handle, text.data() + done, piece, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         done += written;
     }
+    return true;
+}
+
+bool SafeWrite::putInPlace(bool keep)
+{
+    const HANDLE handle = handleOf(handle_);
     if (temporary_.empty()) {
+        if (keep)
+            return true;
         handle_ = kClosed;
-        CloseHandle(handle);
+        if (!CloseHandle(handle))
+            return fail(withReason(path_));
         return true;
     }
     if (!FlushFileBuffers(handle))
         return fail(withReason(path_));
-    handle_ = kClosed;
-    CloseHandle(handle);
+    if (!keep) {
+        handle_ = kClosed;
+        if (!CloseHandle(handle))
+            return fail(withReason(path_));
+    }
     if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(withReason(path_));
     keepUnfinished(temporary_, false);
@@ -185,4 +226,9 @@ bool OutputFile::commit(std::string_view text)
     return true;
 }
 
-} // namespace cli
+std::string SafeWrite::reasonNow() const
+{
+    return withReason(path_);
+}
+
+} // namespace kx
