@@ -144,15 +144,18 @@ bool THledatModuly::takeRanges(Ranges &ranges)
     const std::string outside = " " + std::string(address.message);
     if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), ranges.first)) {
         status(outside);
+        focusOn("Edit1");
         return false;
     }
     if (!searchingHosts()) {
         if (!TextNaBajt(text("Edit2"), uint8_t(address.low), uint8_t(address.high), ranges.last)) {
             status(outside);
+            focusOn("Edit2");
             return false;
         }
         if (ranges.first > ranges.last) {
             status(text::kFromAboveTo);
+            focusOn("Edit1");
             return false;
         }
         return true;
@@ -160,6 +163,7 @@ bool THledatModuly::takeRanges(Ranges &ranges)
     const kx::HostRangeParse parsed = kx::parseHostRange(text("Edit3"), kMaxSearchHosts);
     if (!parsed.range) {
         status(parsed.problem == kx::HostRangeProblem::TooMany ? text::kTooManyHosts : text::kInvalidHostRange);
+        focusOn("Edit3");
         return false;
     }
     ranges.hosts = *parsed.range;

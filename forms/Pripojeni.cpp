@@ -152,15 +152,18 @@ bool TForm2::takeUdpParameters(uint8_t type)
     kx::UdpParameters &udp = kx::udpParameters(data, type);
     // What passed stays stored when a later check fails.
     if (text("Edit2").empty()) {
+        focusOn("Edit2");
         showPanel(std::string(text::kInvalidIp));
         return false;
     }
     udp.ip = text("Edit2");
     if (!numberIn(text("Edit3"), 0, kUdpMax, udp.port)) {
+        focusOn("Edit3");
         showPanel(std::string(text::kInvalidPort));
         return false;
     }
     if (!numberIn(text("Edit4"), 0, kUdpMax, udp.timeout)) {
+        focusOn("Edit4");
         showPanel(std::string(text::kInvalidTimeout));
         return false;
     }

@@ -179,6 +179,11 @@ std::string backupWriteFailed(std::string_view path)
     return "Soubor " + std::string(path) + " nelze uložit.";
 }
 
+std::string internalFault(std::string_view what)
+{
+    return "Vnitřní chyba programu, akce nebyla dokončena.\n\n" + std::string(what);
+}
+
 std::string backupCaption(std::string_view type, std::string_view version, std::string_view time)
 {
     return std::string(type) + " v." + std::string(version) + ", " + std::string(time);
