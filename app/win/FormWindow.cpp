@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwctype>
 #include <stdexcept>
 #include <utility>
 
@@ -319,6 +320,8 @@ void FormWindow::createControls()
             break;
         case Kind::Button:
             control = make(0, L"BUTTON", WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+            if (control && c.stops)
+                SetWindowSubclass(control, stopButtonProc, 0, reinterpret_cast<DWORD_PTR>(this));
             break;
         case Kind::Progress:
             control = make(0, PROGRESS_CLASSW, 0);
@@ -825,6 +828,32 @@ LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam
         reportFault("?");
     }
     return result;
+}
+
+LRESULT CALLBACK FormWindow::stopButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self)
+{
+    // Through the window's own procedure, as IsDialogMessage would send it.
+    const HWND window = reinterpret_cast<FormWindow *>(self)->window_;
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && window) {
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    }
+    if (message == WM_SYSCHAR && window && IsWindowEnabled(button)) {
+        const int index = reinterpret_cast<FormWindow *>(self)->indexOf(button);
+        const char32_t key =
+            index >= 0 ? forms::accessKey(
+                             reinterpret_cast<FormWindow *>(self)->form_.description().controls[size_t(index)].text)
+                       : 0;
+        if (key && char32_t(towupper(wchar_t(wParam))) == key) {
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+            return 0;
+        }
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(button, stopButtonProc, 0);
+    return DefSubclassProc(button, message, wParam, lParam);
 }
 
 void runModal(forms::Form &form, HWND owner)

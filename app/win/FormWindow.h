@@ -82,6 +82,11 @@ protected:
 private:
     friend void dispatch(MSG &message);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // A stop button's keys: the driver's wait for a reply dispatches the
+    // keyboard without IsDialogMessage, so Esc and the button's access key
+    // reach the button itself, which has the focus while its sequence runs.
+    static LRESULT CALLBACK stopButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR self);
 
     void createControls();
     void createMenu();
