@@ -3,6 +3,7 @@
 #include "kx4860/Cp1250.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace forms {
@@ -66,6 +67,50 @@ void Form::opened()
 bool Form::closing()
 {
     return !busy_ && onClosing();
+}
+
+bool Form::escape()
+{
+    if (!busy_)
+        return true;
+    pressStop();
+    return false;
+}
+
+bool Form::pressStop()
+{
+    const auto &controls = description_.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].stops && states_[i].enabled) {
+            pressed(controls[i].name);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Form::stopEverySequence()
+{
+    // A copy: a window may close in between.
+    const std::vector<Form *> forms = liveForms;
+    for (Form *form : forms) {
+        if (form->busy_ && !form->pressStop())
+            form->stopRequested_ = true; // a sequence without a button of its own
+    }
+}
+
+bool Form::focusable(size_t control) const
+{
+    return states_[control].enabled && states_[control].visible && description_.controls[control].tab >= 0;
+}
+
+void Form::focusOn(std::string_view name)
+{
+    const size_t i = indexOf(name);
+    if (busy_)
+        focusAfter_ = int(i);
+    else if (view_)
+        view_->focus(i);
 }
 
 void Form::pressed(std::string_view button)
@@ -233,6 +278,9 @@ Form::Sequence::Sequence(Form &form)
 {
     form_.busy_ = true;
     form_.stopRequested_ = false;
+    form_.focusAfter_ = -1;
+    if (form_.view_)
+        focusBefore_ = form_.view_->focused();
     if (runningSequences++ == 0)
         form_.tellOthers(true);
     const auto &controls = form_.description_.controls;
@@ -252,6 +300,14 @@ Form::Sequence::Sequence(Form &form)
             disabled_.push_back(i);
         }
     }
+    // Esc and the stop button's access key act at once, and Tab starts
+    // from there.
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].stops && form_.view_) {
+            form_.view_->focus(i);
+            break;
+        }
+    }
 }
 
 Form::Sequence::~Sequence()
@@ -268,6 +324,23 @@ Form::Sequence::~Sequence()
         }
     }
     form_.busy_ = false;
+    // The disabled control that had the focus lost it: Enter and Space
+    // would press nothing. A control disabled since gives it to the first
+    // in the tab order that can take it.
+    int to = form_.focusAfter_ >= 0 ? form_.focusAfter_ : focusBefore_;
+    form_.focusAfter_ = -1;
+    if (to >= 0 && !form_.focusable(size_t(to))) {
+        to = -1;
+        int lowest = INT_MAX;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            if (form_.focusable(i) && controls[i].tab < lowest) {
+                lowest = controls[i].tab;
+                to = int(i);
+            }
+        }
+    }
+    if (to >= 0 && form_.view_)
+        form_.view_->focus(size_t(to));
     if (--runningSequences == 0)
         form_.tellOthers(false);
 }

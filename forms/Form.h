@@ -109,6 +109,11 @@ public:
     virtual void close() = 0;
     // The state of a menu item changed.
     virtual void menuChanged(size_t item) = 0;
+    // Gives the control the keyboard focus (when the window is next active,
+    // if it is not now).
+    virtual void focus(size_t control) = 0;
+    // The control that has the keyboard focus; -1 for none of the window's.
+    virtual int focused() const = 0;
 };
 
 class Form {
@@ -137,6 +142,9 @@ public:
     // one connection, and a message handled during a wait must start no
     // second sequence on it.
     static bool anySequence();
+    // A stop from outside (a signal): every running sequence is asked to
+    // stop at its next step, as its stop button would ask it.
+    static void stopEverySequence();
 
     // The renderer; none until attached (a window's logic runs without one
     // in tests of its own).
@@ -151,6 +159,10 @@ public:
     // The user asks to close (close box, Esc, a Cancel button); true when
     // the window may close.
     bool closing();
+    // Esc: while a sequence runs it presses the stop button (the window
+    // stays); otherwise true, and the renderer asks to close as for the
+    // close box.
+    bool escape();
     void pressed(std::string_view button);
     // The user typed: the text is kept, no more.
     void edited(std::string_view edit, std::string text);
@@ -186,10 +198,14 @@ protected:
     void addRow(std::string_view name, std::vector<std::string> row);
     void pause();
     void close();
+    // The field a message names gets the focus: at once, or when the
+    // running sequence ends.
+    void focusOn(std::string_view name);
 
     // For the length of a module sequence: busy, every enabled input
     // disabled, each given back the state it had afterwards; the stop
-    // buttons enabled.
+    // buttons enabled, the first with the focus, which goes back to the
+    // control that had it (or to the field a message named) at the end.
     class Sequence {
     public:
         explicit Sequence(Form &form);
@@ -200,11 +216,16 @@ protected:
     private:
         Form &form_;
         std::vector<size_t> disabled_;
+        int focusBefore_ = -1;
     };
 
 private:
     void notify(size_t control);
     void notifyMenu(size_t item);
+    // Presses the first enabled stop button; false when there is none.
+    bool pressStop();
+    // Can take the focus: enabled, visible, in the tab order.
+    bool focusable(size_t control) const;
     // Tells every other live window that a sequence began or ended here.
     void tellOthers(bool running);
 
@@ -214,6 +235,7 @@ private:
     View *view_ = nullptr;
     bool busy_ = false;
     bool stopRequested_ = false;
+    int focusAfter_ = -1; // the field a message named during a sequence
 };
 
 // The caption without its access-key mark ("&Připojení" -> "Připojení"),

@@ -33,10 +33,10 @@ constexpr std::array<MenuItem, 10> kMenu = {{
     {"NastavAIN1", "Síťové parametry", 1},
     {"Konec2", "&Konec"},
     {"Nastroje1", "Nás&troje"},
-    {"HledatModuly1", "Hledat moduly", 5},
-    {"ZalohovatKonfiguraci1", "Zálohovat konfiguraci", 5},
-    {"ObnovitKonfiguraci1", "Obnovit konfiguraci", 5},
-    {"ZaznamKomunikace1", "Záznam komunikace", 5, true},
+    {"HledatModuly1", "&Hledat moduly", 5},
+    {"ZalohovatKonfiguraci1", "&Zálohovat konfiguraci", 5},
+    {"ObnovitKonfiguraci1", "&Obnovit konfiguraci", 5},
+    {"ZaznamKomunikace1", "Záznam &komunikace", 5, true},
 }};
 
 } // namespace
@@ -74,20 +74,31 @@ void TForm1::FormClose()
     if (kx::tracing())
         kx::stopTrace();
     if (data_) {
-        try {
-            // What this run changed: another copy of the program may
-            // have saved its own since.
-            kx::SaveSettings(data_.get(), &loaded_);
-        } catch (const kx::IniWriteError &error) {
-            saveError_ = error.what();
-        }
+        saveSettings();
         kx::closeConnection(*data_);
     }
     data_.reset();
 }
 
+void TForm1::saveSettings()
+{
+    if (!data_)
+        return;
+    try {
+        // What this run changed: another copy of the program may have saved
+        // its own since.
+        kx::SaveSettings(data_.get(), &loaded_);
+    } catch (const kx::IniWriteError &error) {
+        saveError_ = error.what();
+    }
+}
+
 bool TForm1::onClosing()
 {
+    // A dialog's sequence uses the record: the program ends after it, as a
+    // dialog closes after its own.
+    if (anySequence())
+        return false;
     FormClose();
     return true;
 }
@@ -114,15 +125,17 @@ void TForm1::onChosen(std::string_view item)
 
 void TForm1::onOtherSequence(bool running)
 {
-    setToolsEnabled(!running);
+    setMenusEnabled(!running);
     // A sequence of another window may have opened, closed or moved the
     // connection.
     if (!running && data_)
         refreshStatusPanels();
 }
 
-void TForm1::setToolsEnabled(bool enabled)
+void TForm1::setMenusEnabled(bool enabled)
 {
+    for (const std::string_view item : kConnectionItems)
+        setMenuEnabled(item, enabled);
     for (const std::string_view item : kToolsItems)
         setMenuEnabled(item, enabled);
 }
@@ -199,7 +212,7 @@ void TForm1::ZalohovatKonfiguraci1Click()
     kx::BackupRead read;
     {
         const Sequence sequence(*this);
-        setToolsEnabled(false);
+        setMenusEnabled(false);
         kx::Control control;
         control.pause = [this] { pause(); };
         control.progress = [this](size_t done, size_t total) {
@@ -207,7 +220,7 @@ void TForm1::ZalohovatKonfiguraci1Click()
         };
         read = kx::readBackup({data_->interfaceType, data_->driverHandle, data_->moduleAddress}, control,
                               std::time(nullptr));
-        setToolsEnabled(true);
+        setMenusEnabled(true);
     }
     setText("Panel3", "");
     // What was read is what the next dialog starts from.

@@ -28,6 +28,8 @@ public:
 // The commands of the tools menu, each disabled while a sequence runs.
 inline constexpr std::string_view kToolsItems[] = {"HledatModuly1", "ZalohovatKonfiguraci1", "ObnovitKonfiguraci1",
                                                    "ZaznamKomunikace1"};
+// ... and the connection's menus, which would do nothing then.
+inline constexpr std::string_view kConnectionItems[] = {"Pipojen1", "Nastaven1"};
 
 class TForm1 : public Form {
 public:
@@ -44,6 +46,10 @@ public:
     // they were (the close goes on either way).
     const std::optional<std::string> &saveError() const { return saveError_; }
 
+    // The settings into the file now, the window staying: the session
+    // ends while a dialog is open, and the process will not outlive it.
+    void saveSettings();
+
     void Pipojen1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
@@ -56,7 +62,7 @@ public:
 private:
     void onChosen(std::string_view item) override;
     void onOtherSequence(bool running) override;
-    void setToolsEnabled(bool enabled);
+    void setMenusEnabled(bool enabled);
     std::string connectionText() const;
     bool onClosing() override;
     void FormCreate();

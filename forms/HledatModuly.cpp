@@ -122,36 +122,36 @@ bool THledatModuly::takeRanges(Ranges &ranges)
     const std::string outside = " " + std::string(address.message);
     if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), ranges.first)) {
         status(outside);
+        focusOn("Edit1");
         return false;
     }
     if (!searchingHosts()) {
         if (!TextNaBajt(text("Edit2"), uint8_t(address.low), uint8_t(address.high), ranges.last)) {
             status(outside);
+            focusOn("Edit2");
             return false;
         }
         if (ranges.first > ranges.last) {
             status(text::kFromAboveTo);
+            focusOn("Edit1");
             return false;
         }
         return true;
     }
     const kx::HostRangeParse parsed = kx::parseHostRange(text("Edit3"), kMaxSearchHosts);
-    switch (parsed.problem) {
-    case kx::HostRangeProblem::None:
-        break;
-    case kx::HostRangeProblem::Reversed:
-        status(text::kHostsReversed);
-        return false;
-    case kx::HostRangeProblem::TooMany:
-        status(text::kTooManyHosts);
-        return false;
-    case kx::HostRangeProblem::NotARange:
-    case kx::HostRangeProblem::BadPrefix:
-        status(text::kInvalidHostRange);
-        return false;
-    }
-    if (!parsed.range) {
-        status(text::kInvalidHostRange);
+    if (parsed.problem != kx::HostRangeProblem::None || !parsed.range) {
+        switch (parsed.problem) {
+        case kx::HostRangeProblem::Reversed:
+            status(text::kHostsReversed);
+            break;
+        case kx::HostRangeProblem::TooMany:
+            status(text::kTooManyHosts);
+            break;
+        default:
+            status(text::kInvalidHostRange);
+            break;
+        }
+        focusOn("Edit3");
         return false;
     }
     ranges.hosts = *parsed.range;

@@ -75,12 +75,14 @@ bool TForm12::PrectiOkno(kx::TKonfigurace &configuration)
     const kx::FieldRule &address = kx::ruleOf(kx::Field::Address);
     if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), configuration.address)) {
         status(" " + std::string(address.message));
+        focusOn("Edit1");
         return false;
     }
     const kx::FieldRule &baud = kx::ruleOf(kx::Field::Baud);
     const int item = index("ComboBox1");
     if (item < baud.low || item > baud.high) {
         status(" " + std::string(baud.message));
+        focusOn("ComboBox1");
         return false;
     }
     configuration.baudIndex = uint8_t(item);

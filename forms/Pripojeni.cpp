@@ -155,15 +155,18 @@ bool TForm2::takeUdpParameters(uint8_t type)
     // an address or invalid, as the tool reads them: QLAN would refuse them.
     const std::string &host = text("Edit2");
     if (host.empty() || (kx::digitsAndDotsOnly(host) && !kx::parseDottedAddress(host))) {
+        focusOn("Edit2");
         showPanel(std::string(text::kInvalidIp));
         return false;
     }
     udp.ip = text("Edit2");
     if (!numberIn(text("Edit3"), 0, kUdpMax, udp.port)) {
+        focusOn("Edit3");
         showPanel(std::string(text::kInvalidPort));
         return false;
     }
     if (!numberIn(text("Edit4"), 0, kUdpMax, udp.timeout)) {
+        focusOn("Edit4");
         showPanel(std::string(text::kInvalidTimeout));
         return false;
     }
@@ -176,6 +179,7 @@ bool TForm2::takeComPort()
 {
     const int32_t port = kx::strToIntDef(text("Edit2"), kx::kDefaultComPort);
     if (port < kx::kComPortLow || port > kx::kComPortHigh) {
+        focusOn("Edit2");
         showPanel(std::string(text::kInvalidComPort));
         return false;
     }

@@ -40,7 +40,7 @@ constexpr std::array<Control, 25> kControls = {{
     {Kind::Button, "Button3", 168, 224, 65, 25, "Ok", 16},
     {Kind::Button, "Button4", 240, 224, 65, 25, "Cancel", 17},
     {Kind::Button, "Button5", 240, 168, 65, 25, "Restart", 18},
-    {Kind::Panel, "StatusPanel", 0, 0, 332, kStatusBarHeight},
+    {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 
 std::string editName(size_t box)
@@ -98,8 +98,9 @@ void TForm5::ZapisOkno(kx::TKonfigurace configuration)
 
 bool TForm5::PrectiOkno(kx::TKonfigurace &configuration)
 {
-    const auto fail = [this](const kx::FieldRule &rule) {
+    const auto fail = [this](const kx::FieldRule &rule, const std::string &box) {
         status(" " + std::string(rule.message));
+        focusOn(box);
         return false;
     };
     struct Group {
@@ -114,15 +115,15 @@ bool TForm5::PrectiOkno(kx::TKonfigurace &configuration)
         const kx::FieldRule &rule = kx::ruleOf(group.field);
         for (size_t k = 0; k < 4; ++k) {
             if (!TextNaBajt(text(editName(group.firstBox + k)), uint8_t(rule.low), uint8_t(rule.high), group.bytes[k]))
-                return fail(rule);
+                return fail(rule, editName(group.firstBox + k));
         }
     }
     const kx::FieldRule &port = kx::ruleOf(kx::Field::UdpPort);
     if (!TextNaSlovo(text("Edit13"), uint16_t(port.low), uint16_t(port.high), configuration.udpPort))
-        return fail(port);
+        return fail(port, "Edit13");
     const kx::FieldRule &timeout = kx::ruleOf(kx::Field::UdpTimeout);
     if (!TextNaBajt(text("Edit14"), uint8_t(timeout.low), uint8_t(timeout.high), configuration.udpTimeout))
-        return fail(timeout);
+        return fail(timeout, "Edit14");
     status(text::kNoMessage);
     return true;
 }

@@ -205,6 +205,13 @@ std::string_view typeText(std::string_view type)
 
 } // namespace
 
+std::string internalFault(std::string_view what)
+{
+    return "Vnitřní chyba programu, akce nebyla dokončena.
+
+" + std::string(what);
+}
+
 std::string backupCaption(std::string_view type, std::string_view version, std::string_view time)
 {
     return std::string(typeText(type)) + " v." + std::string(version) + ", " + kx::localBackupTime(time);

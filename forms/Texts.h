@@ -119,6 +119,11 @@ inline constexpr FileKind kTraceFile = {"Záznam komunikace (*.txt)", "*.txt"};
 inline constexpr std::string_view kSuggestedTrace = "zaznam-komunikace.txt";
 std::string traceFailed(std::string_view path);
 
+// A fault of the program itself, caught where the toolkit handed an event
+// over: the program goes on, the action it was doing is not done.
+inline constexpr std::string_view kFaultTitle = "Chyba programu";
+std::string internalFault(std::string_view what); // "Vnitřní chyba programu, akce nebyla dokončena.\n\n..."
+
 // Every text the control of that name in the window can show, its longest
 // values included: statuses with every code's message, each check's message,
 // numbers at their widest. A control's design text and a list's items are

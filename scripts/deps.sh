@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  fontconfig fonts-liberation librsvg2-bin dpkg-dev tshark "$@")
+  qt6-translations-l10n fontconfig fonts-liberation librsvg2-bin dpkg-dev tshark "$@")
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

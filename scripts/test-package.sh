@@ -123,8 +123,8 @@ check "kx4860's Depends name the C and C++ libraries" contains "$tools_depends" 
 program_depends=$(dpkg-deb -f "${deb[w-kx4860]}" Depends)
 version=$(dpkg-deb -f "${deb[kx4860]}" Version)
 check "w-kx4860 depends on kx4860 (= $version): $program_depends" contains "$program_depends" "kx4860 (= $version)"
-check "w-kx4860 depends on Qt's widgets and platform plugins" \
-  bash -c 'grep -q "libqt6widgets6" <<<"$1" && grep -q "qt6-qpa-plugins" <<<"$1"' _ "$program_depends"
+check "w-kx4860 depends on Qt's widgets, platform plugins and translations" \
+  bash -c 'grep -q "libqt6widgets6" <<<"$1" && grep -q "qt6-qpa-plugins" <<<"$1" && grep -q "qt6-translations-l10n" <<<"$1"' _ "$program_depends"
 
 # Every manual page of the project renders without a warning, the tool's too.
 for page in packaging/man/*.1; do

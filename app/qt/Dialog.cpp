@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 
 namespace app {
@@ -30,6 +31,16 @@ void Dialog::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         form().opened();
     QDialog::showEvent(event);
+}
+
+void Dialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc stops a running sequence; otherwise it closes, as QDialog has it.
+    if (event->matches(QKeySequence::Cancel) && !form().escape()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 // A dialog of forms/ as a Qt dialog: fixed size, centred, modal when run.
-// While the logic runs a module sequence, closing it (close box, Esc) does
-// nothing.
+// While the logic runs a module sequence, closing it does nothing and Esc
+// stops the sequence.
 #pragma once
 
 #include "QtForm.h"
@@ -22,6 +22,7 @@ protected:
     // What the window manager shows again (a restore from minimised) keeps
     // what the user typed or read: the logic hears of an opening only.
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<QtForm> renderer_;

@@ -63,7 +63,11 @@ void MainWindow::run(forms::Dialog dialog, kx::TData &data)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    form_.closing();
+    // Refused while a sequence runs, here or in a dialog.
+    if (!form_.closing()) {
+        event->ignore();
+        return;
+    }
     // The close goes on; the user learns that the settings are not kept.
     if (const auto &error = form_.saveError()) {
         if (terminating_)

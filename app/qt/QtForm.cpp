@@ -1,5 +1,7 @@
 #include "QtForm.h"
 
+#include "Guard.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -75,7 +77,7 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             edit->setGeometry(c.x, c.y, c.width, c.height);
             QObject::connect(edit, &QLineEdit::textChanged, edit, [this, name](const QString &text) {
                 if (!applying_)
-                    form_.edited(name, text.toStdString());
+                    guarded([&] { form_.edited(name, text.toStdString()); });
             });
             widget = edit;
             break;
@@ -85,7 +87,7 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             list->setGeometry(c.x, c.y, c.width, c.height);
             QObject::connect(list, &QComboBox::currentIndexChanged, list, [this, name](int index) {
                 if (!applying_)
-                    form_.selected(name, index);
+                    guarded([&] { form_.selected(name, index); });
             });
             widget = list;
             break;
@@ -95,7 +97,8 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             button->setGeometry(c.x, c.y, c.width, c.height);
             // Enter in a dialog presses it wherever the focus is.
             button->setDefault(c.isDefault);
-            QObject::connect(button, &QPushButton::clicked, button, [this, name] { form_.pressed(name); });
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [this, name] { guarded([&] { form_.pressed(name); }); });
             widget = button;
             break;
         }
@@ -133,11 +136,22 @@ QtForm::QtForm(forms::Form &form, QWidget *window, QStatusBar *bar, QMenuBar *me
             for (size_t k = 0; k < c.columns.size(); ++k)
                 table->setColumnWidth(int(k), c.columns[k].width);
             table->header()->setStretchLastSection(true);
-            QObject::connect(table, &QTreeWidget::currentItemChanged, table,
-                             [this, name, table](QTreeWidgetItem *item) {
-                                 if (!applying_)
-                                     form_.selected(name, item ? table->indexOfTopLevelItem(item) : -1);
-                             });
+            QObject::connect(
+                table, &QTreeWidget::currentItemChanged, table, [this, name, table](QTreeWidgetItem *item) {
+                    if (!applying_)
+                        guarded([&] { form_.selected(name, item ? table->indexOfTopLevelItem(item) : -1); });
+                });
+            // The row with the focus is the selected row: a table entered
+            // from the keyboard selects its first row, as a click would.
+            QObject::connect(qApp, &QApplication::focusChanged, table, [this, i, name, table](QWidget *, QWidget *now) {
+                if (now != table || applying_ || table->topLevelItemCount() == 0)
+                    return;
+                QTreeWidgetItem *item = table->currentItem() ? table->currentItem() : table->topLevelItem(0);
+                const int row = table->indexOfTopLevelItem(item);
+                guarded([&] { form_.selected(name, row); });
+                if (form_.state(i).index == row)
+                    table->setCurrentItem(item); // selected, not only outlined
+            });
             widget = table;
             break;
         }
@@ -198,6 +212,8 @@ void QtForm::addMenu(QMenuBar *menu)
             QMenu *submenu = parent ? parent->addMenu(caption) : menu->addMenu(caption);
             submenu->menuAction()->setObjectName(name);
             submenus[int(i)] = submenu;
+            actions_[i] = submenu->menuAction();
+            menuChanged(i);
             continue;
         }
         QAction *action = parent ? parent->addAction(caption) : menu->addAction(caption);
@@ -206,7 +222,7 @@ void QtForm::addMenu(QMenuBar *menu)
         actions_[i] = action;
         menuChanged(i);
         QObject::connect(action, &QAction::triggered, window_, [this, i, key = std::string(item.name)] {
-            form_.chosen(key);
+            guarded([&] { form_.chosen(key); });
             menuChanged(i);
         });
     }
@@ -325,6 +341,23 @@ void QtForm::pause()
 void QtForm::close()
 {
     window_->close();
+}
+
+void QtForm::focus(size_t control)
+{
+    widgets_.at(control)->setFocus(Qt::OtherFocusReason);
+}
+
+int QtForm::focused() const
+{
+    // The window's focus widget: the one that has the focus while the
+    // window is active, and gets it back when it is again.
+    const QWidget *focus = window_->focusWidget();
+    for (size_t i = 0; focus && i < widgets_.size(); ++i) {
+        if (widgets_[i] == focus || widgets_[i]->isAncestorOf(focus))
+            return int(i);
+    }
+    return -1;
 }
 
 } // namespace app

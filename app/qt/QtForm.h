@@ -54,7 +54,9 @@ public:
     void pause() override;
     void close() override;
     void menuChanged(size_t item) override;
-    // The menu item's action; null for a submenu's title.
+    void focus(size_t control) override;
+    int focused() const override;
+    // The menu item's action; a submenu's title has its menu's.
     QAction *action(size_t item) const { return actions_.at(item); }
 
 private:

@@ -32,42 +32,55 @@ void onSignal(int)
     errno = saved;
 }
 
-// Closes the topmost modal window, or the main window when none is left;
-// until the main window is gone.
+// Stops what runs, closes the topmost modal window, or the main window when
+// none is left; until the main window is gone.
 void closeStep(QPointer<MainWindow> form, QTimer *timer)
 {
     if (!form) {
         timer->stop();
         return;
     }
+    // A search or a restore stops at its next step; the steps come during
+    // its waits too.
+    forms::Form::stopEverySequence();
     if (QWidget *modal = QApplication::activeModalWidget()) {
         modal->close(); // a dialog busy with the module stays; the next step tries again
         return;
     }
-    timer->stop();
     form->closeForTermination();
+    // The main window's own sequence (a backup) refuses it until it ends.
+    if (!form || !form->isVisible())
+        timer->stop();
 }
 
 } // namespace
 
 void closeOnTermination(MainWindow &form)
 {
-    int fds[2];
-    if (wakeFd >= 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    wakeFd = fds[1];
-    auto *notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, qApp,
-                     [form = QPointer<MainWindow>(&form), timer] { closeStep(form, timer); });
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, timer, fd = fds[0]] {
-        char bytes[16];
-        while (read(fd, bytes, sizeof bytes) > 0) {
-        }
-        notifier->setEnabled(false);
-        timer->start();
-    });
+    // Made once; a later main window (a test's next) takes the place of
+    // the last, and the handlers are set again.
+    static QPointer<MainWindow> target;
+    static QSocketNotifier *notifier = nullptr;
+    target = &form;
+    if (!notifier) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        wakeFd = fds[1];
+        notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, qApp, [timer] { closeStep(target, timer); });
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [timer, fd = fds[0]] {
+            char bytes[16];
+            while (read(fd, bytes, sizeof bytes) > 0) {
+            }
+            notifier->setEnabled(false);
+            timer->start();
+            closeStep(target, timer); // a search stops now, not a step later
+        });
+    }
+    notifier->setEnabled(true);
 
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -1,3 +1,4 @@
+#include "Guard.h"
 #include "MainWindow.h"
 #include "Termination.h"
 
@@ -5,7 +6,8 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    app::Application app(argc, argv);
+    app::loadQtTranslations(app);
     // Desktops match the window to the installed desktop entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("kx4860"));
     app::MainWindow form;

@@ -1,11 +1,13 @@
 #include "FormWindow.h"
 
 #include "Text.h"
+#include "Texts.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <climits>
+#include <cwctype>
 #include <stdexcept>
 #include <utility>
 
@@ -128,6 +130,19 @@ void dispatch(MSG &message)
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
+}
+
+void reportFault(const char *what)
+{
+    // The box's own loop dispatches our messages: a fault meanwhile makes
+    // no second box.
+    static bool reporting = false;
+    if (!reporting) {
+        reporting = true;
+        MessageBoxW(GetActiveWindow(), wide(forms::text::internalFault(what)).c_str(),
+                    wide(forms::text::kFaultTitle).c_str(), MB_OK | MB_ICONERROR);
+        reporting = false;
+    }
 }
 
 bool processPending()
@@ -254,9 +269,11 @@ void FormWindow::createMenu()
         return;
     menu_ = CreateMenu();
     std::vector<HMENU> submenus(items.size(), nullptr);
+    menuPlaces_.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const forms::MenuItem &item = items[i];
         const HMENU parent = item.parent >= 0 ? submenus.at(size_t(item.parent)) : menu_;
+        menuPlaces_[i] = {parent, UINT(GetMenuItemCount(parent))};
         const bool hasChildren = std::any_of(items.begin(), items.end(),
                                              [&](const forms::MenuItem &other) { return other.parent == int(i); });
         if (hasChildren) {
@@ -303,6 +320,8 @@ void FormWindow::createControls()
             break;
         case Kind::Button:
             control = make(0, L"BUTTON", WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+            if (control && c.stops)
+                SetWindowSubclass(control, stopButtonProc, 0, reinterpret_cast<DWORD_PTR>(this));
             break;
         case Kind::Progress:
             control = make(0, PROGRESS_CLASSW, 0);
@@ -529,9 +548,42 @@ void FormWindow::menuChanged(size_t item)
     if (!menu_)
         return;
     const forms::MenuState &state = form_.menuState(item);
-    const UINT id = UINT(kFirstMenuId + int(item));
-    EnableMenuItem(menu_, id, MF_BYCOMMAND | (state.enabled ? MF_ENABLED : MF_GRAYED));
-    CheckMenuItem(menu_, id, MF_BYCOMMAND | (state.checked ? MF_CHECKED : MF_UNCHECKED));
+    const auto [parent, place] = menuPlaces_.at(item);
+    const UINT was = EnableMenuItem(parent, place, MF_BYPOSITION | (state.enabled ? MF_ENABLED : MF_GRAYED));
+    CheckMenuItem(parent, place, MF_BYPOSITION | (state.checked ? MF_CHECKED : MF_UNCHECKED));
+    // The menu bar is drawn anew only when told.
+    if (parent == menu_ && window_ && was != UINT(-1) && bool(was & MF_GRAYED) == state.enabled)
+        DrawMenuBar(window_);
+}
+
+void FormWindow::focus(size_t control)
+{
+    const HWND to = controls_.at(control);
+    focus_ = to;
+    if (window_ && GetActiveWindow() == window_ && IsWindowEnabled(to))
+        moveFocus(to);
+}
+
+int FormWindow::focused() const
+{
+    const HWND now = GetFocus();
+    const int index = now && IsChild(window_, now) ? indexOf(now) : -1;
+    if (index >= 0 || !focus_ || !IsWindow(focus_))
+        return index;
+    return indexOf(focus_); // the window is not active: what it gives back
+}
+
+void FormWindow::selectFocusedRow(size_t index)
+{
+    const HWND table = controls_[index];
+    if (SendMessageW(table, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) >= 0 ||
+        SendMessageW(table, LVM_GETITEMCOUNT, 0, 0) <= 0)
+        return;
+    const LRESULT outlined = SendMessageW(table, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED);
+    LVITEMW row{};
+    row.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    row.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(table, LVM_SETITEMSTATE, WPARAM(outlined >= 0 ? outlined : 0), reinterpret_cast<LPARAM>(&row));
 }
 
 int FormWindow::defaultButton() const
@@ -637,9 +689,10 @@ bool FormWindow::command(WPARAM wParam, LPARAM lParam)
             form_.chosen(description.menu[item].name);
             return true;
         }
-        // Esc, from IsDialogMessage.
+        // Esc, from IsDialogMessage: stops a running sequence, else closes.
         if (id == IDCANCEL && description.dialog) {
-            closeRequested();
+            if (form_.escape())
+                closeRequested();
             return true;
         }
         // Enter where the focus is on no button: the default button's, if
@@ -681,6 +734,11 @@ LRESULT FormWindow::message(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         const auto &header = *reinterpret_cast<const NMHDR *>(lParam);
         const int index = indexOf(header.hwndFrom);
+        if (header.code == NM_SETFOCUS && index >= 0 &&
+            form_.description().controls[size_t(index)].kind == Kind::Table) {
+            selectFocusedRow(size_t(index));
+            return 0;
+        }
         if (header.code == LVN_ITEMCHANGED && index >= 0 && !applying_) {
             const auto &change = *reinterpret_cast<const NMLISTVIEW *>(lParam);
             if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) {
@@ -761,7 +819,41 @@ LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam
         self->window_ = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    return self->message(message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = self->message(message, wParam, lParam);
+    } catch (const std::exception &error) {
+        reportFault(error.what());
+    } catch (...) {
+        reportFault("?");
+    }
+    return result;
+}
+
+LRESULT CALLBACK FormWindow::stopButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self)
+{
+    // Through the window's own procedure, as IsDialogMessage would send it.
+    const HWND window = reinterpret_cast<FormWindow *>(self)->window_;
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && window) {
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    }
+    if (message == WM_SYSCHAR && window && IsWindowEnabled(button)) {
+        const int index = reinterpret_cast<FormWindow *>(self)->indexOf(button);
+        const char32_t key =
+            index >= 0 ? forms::accessKey(
+                             reinterpret_cast<FormWindow *>(self)->form_.description().controls[size_t(index)].text)
+                       : 0;
+        if (key && char32_t(towupper(wchar_t(wParam))) == key) {
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+            return 0;
+        }
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(button, stopButtonProc, 0);
+    return DefSubclassProc(button, message, wParam, lParam);
 }
 
 void runModal(forms::Form &form, HWND owner)

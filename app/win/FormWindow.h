@@ -38,6 +38,11 @@ void dispatch(MSG &message);
 // Dispatches the waiting messages. False when a WM_QUIT came: it is posted
 // again, for the outermost loop.
 bool processPending();
+// The one catch where events enter from Windows (the window procedure): a
+// fault of the program itself (an exception out of the form layer) must not
+// unwind through the system's code. It is reported in a message box, and
+// the program goes on with the next message.
+void reportFault(const char *what);
 
 class FormWindow : public forms::View {
 public:
@@ -62,6 +67,8 @@ public:
     void pause() override;
     void close() override;
     void menuChanged(size_t item) override;
+    void focus(size_t control) override;
+    int focused() const override;
 
     // The form window that `window` is, or that holds it; null for any other.
     static FormWindow *of(HWND window);
@@ -75,6 +82,11 @@ protected:
 private:
     friend void dispatch(MSG &message);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // A stop button's keys: the driver's wait for a reply dispatches the
+    // keyboard without IsDialogMessage, so Esc and the button's access key
+    // reach the button itself, which has the focus while its sequence runs.
+    static LRESULT CALLBACK stopButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR self);
 
     void createControls();
     void createMenu();
@@ -91,6 +103,9 @@ private:
     int indexOf(HWND control) const;
     bool isButton(HWND control) const;
     void moveFocus(HWND to);
+    // A table given the focus without a selected row selects the row with
+    // the focus outline (the first at first), as a click would.
+    void selectFocusedRow(size_t index);
     // A status line: white, its text at the left and vertically centred,
     // a little way from its edge.
     void drawStatusLine(const DRAWITEMSTRUCT &item) const;
@@ -99,6 +114,9 @@ private:
     HWND owner_;
     HWND window_ = nullptr;
     HMENU menu_ = nullptr;
+    // Each menu item's menu and place in it: a submenu's title is enabled
+    // by its place.
+    std::vector<std::pair<HMENU, UINT>> menuPlaces_;
     HWND statusBar_ = nullptr;
     std::vector<HWND> controls_;
     std::vector<int> parts_; // the panel's part of the status bar, by control; -1 for other kinds

@@ -23,9 +23,8 @@ protected:
     void closeRequested() override
     {
         // A modal dialog is closed first, as its owner is disabled.
-        if (main_.running_)
+        if (main_.running_ || !main_.form_.closing())
             return;
-        main_.form_.closing();
         if (const auto &error = main_.form_.saveError())
             MessageBoxW(handle(), wide(*error).c_str(), wide(main_.form_.description().caption).c_str(),
                         MB_OK | MB_ICONWARNING);
@@ -34,8 +33,27 @@ protected:
 
     LRESULT message(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DESTROY)
+        switch (message) {
+        case WM_DESTROY:
             PostQuitMessage(0);
+            break;
+        case WM_QUERYENDSESSION:
+            // A sequence writing to the module must not be cut off.
+            return forms::Form::anySequence() ? FALSE : TRUE;
+        case WM_ENDSESSION:
+            // The process ends soon after: the settings are saved now. With
+            // nothing open the window closes as its close box closes it, a
+            // failed save asked of no one.
+            if (wParam) {
+                if (main_.running_ || forms::Form::anySequence())
+                    main_.form_.saveSettings();
+                else if (main_.form_.closing())
+                    DestroyWindow(handle());
+            }
+            return 0;
+        default:
+            break;
+        }
         return FormWindow::message(message, wParam, lParam);
     }
 

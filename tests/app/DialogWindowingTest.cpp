@@ -3,11 +3,14 @@
 // nothing in an edit box.
 #include "../support/DialogFixture.h"
 #include "../support/QtDialog.h"
+#include "HledatModuly.h"
 #include "NastavAdr.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QStatusBar>
 
 namespace {
 
@@ -67,6 +70,65 @@ TYPED_TEST(EveryDialog, EnterPressesTheFocusedButtonOnly)
     pressEnter(cancel);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(this->dialog.isVisible());
+}
+
+template <typename Dialog> class StatusBarDialog : public EveryDialog<Dialog> {
+};
+using StatusBarDialogs = ::testing::Types<forms::TForm12, forms::TForm5, forms::THledatModuly>;
+TYPED_TEST_SUITE(StatusBarDialog, StatusBarDialogs);
+
+TYPED_TEST(StatusBarDialog, TheStatusBarShowsItsPanelWhole)
+{
+    const auto *bar = child<QStatusBar>(&this->dialog, "StatusBar1");
+    ASSERT_NE(bar, nullptr);
+    const auto *panel = child<QLabel>(&this->dialog, "StatusPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->geometry().left(), 0);
+    EXPECT_LE(panel->geometry().right(), bar->contentsRect().right()) << "cut at the bar's right edge";
+}
+
+// A fault of the logic (here a control name the window lacks) is reported
+// where the event came in, and the window goes on.
+constexpr std::array<forms::Control, 1> kFaultyControls = {{
+    {forms::Kind::Button, "Button1", 8, 8, 75, 25, "&Chyba", 0},
+}};
+const forms::Description kFaulty = {"Faulty", "Faulty", 100, 50, true, kFaultyControls};
+
+class Faulty : public forms::Form {
+public:
+    Faulty()
+        : Form(kFaulty)
+    {
+    }
+    int presses = 0;
+
+private:
+    void onPressed(std::string_view) override
+    {
+        ++presses;
+        setText("Nope", "");
+    }
+};
+
+TEST(Fault, AnExceptionOutOfTheLogicIsReportedAndTheWindowGoesOn)
+{
+    Faulty logic;
+    Dialog dialog(logic);
+    dialog.show();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QString said;
+        whenModal([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                said = message->text();
+            box->close();
+        });
+        click(&dialog, "Button1");
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Vnitřní chyba programu"))) << said.toStdString();
+        EXPECT_NE(said.indexOf(QStringLiteral("Faulty has no control Nope")), -1) << said.toStdString();
+        EXPECT_EQ(logic.presses, round);
+        EXPECT_TRUE(dialog.isVisible());
+    }
 }
 
 } // namespace

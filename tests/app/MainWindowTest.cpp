@@ -5,6 +5,7 @@
 #include "../support/FakeProbe.h"
 #include "../support/SettingsFile.h"
 #include "../support/Windows.h"
+#include "Guard.h"
 #include "Qxxx860.h"
 
 #include <QAction>
@@ -14,8 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -68,10 +72,10 @@ TEST_F(MainWindowTest, ShowsCaptionMenuAndStatusBar)
         {"NastavAIN1", "Síťové parametry"},
         {"Konec2", "&Konec"},
         {"Nastroje1", "Nás&troje"},
-        {"HledatModuly1", "Hledat moduly"},
-        {"ZalohovatKonfiguraci1", "Zálohovat konfiguraci"},
-        {"ObnovitKonfiguraci1", "Obnovit konfiguraci"},
-        {"ZaznamKomunikace1", "Záznam komunikace"}};
+        {"HledatModuly1", "&Hledat moduly"},
+        {"ZalohovatKonfiguraci1", "&Zálohovat konfiguraci"},
+        {"ObnovitKonfiguraci1", "&Obnovit konfiguraci"},
+        {"ZaznamKomunikace1", "Záznam &komunikace"}};
     for (const auto &[name, caption] : items) {
         auto *action = form.findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
@@ -211,6 +215,62 @@ TEST_F(MainWindowTest, FailedSaveIsToldAndTheCloseCompletes)
     EXPECT_EQ(witness.calls, 1) << "the connection is closed all the same";
     EXPECT_FALSE(isLoaded("QPCI4860"));
     EXPECT_EQ(form.data(), nullptr);
+}
+
+// The record is the main window's: it stays while a dialog's sequence uses
+// it, and the menus that would do nothing then look so.
+TEST_F(MainWindowTest, TheWindowStaysAndItsConnectionMenusAreOffWhileADialogSearches)
+{
+    MainWindow form;
+    form.show();
+    form.data()->interfaceType = kx::kUsbConverter;
+    const auto enabled = [&](const char *item) { return form.findChild<QAction *>(QLatin1String(item))->isEnabled(); };
+    struct Seen {
+        bool visible;
+        bool connection;
+        bool settings;
+        bool operator==(const Seen &) const = default;
+    };
+    std::vector<Seen> during;
+    QPointer<QWidget> dialog;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialog || !child<QPushButton>(dialog, "Button2")->isEnabled())
+            return;
+        form.close();
+        during.push_back({form.isVisible(), enabled("Pipojen1"), enabled("Nastaven1")});
+    });
+    poll.start(1);
+    whenModal([&](QWidget *modal) {
+        dialog = modal;
+        // Each from a timer of its own: a timer does not fire inside its slot.
+        QTimer::singleShot(0, modal, [modal] {
+            click(modal, "Button1");
+            QTimer::singleShot(0, modal, [modal] { modal->close(); });
+        });
+    });
+    form.findChild<QAction *>(QStringLiteral("HledatModuly1"))->trigger();
+    poll.stop();
+    ASSERT_FALSE(during.empty()) << "the search ran";
+    EXPECT_EQ(during, std::vector<Seen>(during.size(), Seen{true, false, false}));
+    EXPECT_TRUE(enabled("Pipojen1"));
+    EXPECT_TRUE(enabled("Nastaven1"));
+    ASSERT_NE(form.data(), nullptr);
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << "once nothing runs";
+}
+
+// Qt's own buttons and dialogs speak Czech, as the windows do.
+TEST(QtTranslations, YesAndNoAreCzech)
+{
+    QTranslator *translator = loadQtTranslations(*qApp);
+    ASSERT_NE(translator, nullptr) << "qtbase_cs.qm not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ano"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Ne"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Uložit jako"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 }
 
 } // namespace

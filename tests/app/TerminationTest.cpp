@@ -3,14 +3,18 @@
 // own; one stop also comes while a dialog is open, in this process.
 #include "Termination.h"
 #include "../support/Cp1250Bytes.h"
+#include "../support/LoopbackModule.h"
 #include "../support/Process.h"
 #include "../support/SettingsFile.h"
+#include "../support/Windows.h"
 #include "MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -124,6 +128,23 @@ TEST_F(ProgramCopy, FailedSaveIsReportedOnStderr)
         << program.err();
 }
 
+// Runs the events, `poll` every 5 ms, until the main window has closed
+// after the stop, or 15 s have passed.
+void untilClosed(QTimer &poll, const app::MainWindow &form, const bool &stopped)
+{
+    poll.start(5);
+    QEventLoop loop;
+    QTimer bound;
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (stopped && !form.isVisible())
+            loop.quit();
+    });
+    bound.start(15000);
+    loop.exec();
+    poll.stop();
+}
+
 TEST(StopWithDialog, ClosesTheDialogThenTheMainWindow)
 {
     SettingsFile file;
@@ -140,21 +161,61 @@ TEST(StopWithDialog, ClosesTheDialogThenTheMainWindow)
             raise(SIGTERM);
         }
     });
-    poll.start(5);
-    QEventLoop loop;
-    QTimer bound;
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (dialogSeen && !form.isVisible())
-            loop.quit();
-    });
-    bound.start(15000);
-    loop.exec();
+    untilClosed(poll, form, dialogSeen);
     EXPECT_TRUE(dialogSeen);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(form.data(), nullptr) << "not closed as the close box closes";
     EXPECT_NE(file.read().find(cp("[Připojení]\r\nRozhraní=COMx\r\n")), std::string::npos);
+}
+
+// A search over a range of silent addresses would take most of a minute:
+// the stop ends it at the address being asked, then the settings are saved
+// and the program ends. The module hears nothing more after the signal.
+TEST(StopDuringSearch, TheSearchStopsAtOnceThenTheProgramSavesAndEnds)
+{
+    SettingsFile file;
+    LoopbackModule module;
+    app::MainWindow form;
+    app::closeOnTermination(form);
+    kx::TData &data = *form.data();
+    data.interfaceType = kx::kPcLan;
+    data.lan.ip = "127.0.0.1";
+    data.lan.port = module.server.port();
+    data.lan.timeout = 200;
+    form.show();
+    QTimer::singleShot(0, &form, [&form] { form.form().HledatModuly1Click(); });
+    bool started = false;
+    bool signalled = false;
+    uint64_t heardAtSignal = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!started) {
+            started = true;
+            setText(dialog, "Edit1", QStringLiteral("0"));
+            setText(dialog, "Edit2", QStringLiteral("255"));
+            // Run from a timer of its own: a timer does not fire again
+            // while its own slot runs.
+            QTimer::singleShot(0, dialog, [dialog] { click(dialog, "Button1"); });
+            return;
+        }
+        // Address 1 found, the silent ones after it being asked.
+        if (!signalled && child<QPushButton>(dialog, "Button2")->isEnabled() &&
+            child<QTreeWidget>(dialog, "ListView1")->topLevelItemCount() > 0) {
+            signalled = true;
+            heardAtSignal = module.server.requests();
+            raise(SIGTERM);
+        }
+    });
+    untilClosed(poll, form, signalled);
+    ASSERT_TRUE(signalled);
+    EXPECT_FALSE(form.isVisible()) << "still searching after 15 s";
+    EXPECT_LE(module.server.requests(), heardAtSignal + 1) << "at most the address asked when it came";
+    EXPECT_EQ(form.data(), nullptr) << "closed as the close box closes";
+    EXPECT_NE(file.read().find(cp("Rozhraní=LAN")), std::string::npos) << file.read();
 }
 
 } // namespace

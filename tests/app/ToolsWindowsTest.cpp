@@ -11,8 +11,14 @@
 #include "ObnovitKonfiguraci.h"
 #include "SitoveParam.h"
 
+#include "../support/Eventually.h"
+#include "Texts.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -71,6 +77,70 @@ TEST_F(ToolsWindows, AHostSearchFindsExactlyTheModulesStartedAndTakesOne)
     EXPECT_EQ(data.lan.ip, "127.0.0.2");
     EXPECT_EQ(data.lan.port, module.server.port());
     EXPECT_EQ(data.moduleAddress, 1);
+}
+
+void key(QWidget *to, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &press);
+    QApplication::sendEvent(to, &release);
+}
+
+// The keyboard alone: Enter on Hledat; while the search runs the focus is on
+// Zastavit and Esc stops it there; afterwards Hledat has it again, Tab into
+// the table selects the one module found, and Enter on Převzít takes it.
+TEST_F(ToolsWindows, TheKeyboardAloneSearchesStopsAndTakesAModule)
+{
+    QtDialog<forms::THledatModuly> dialog(&data);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(eventually([&] {
+        QCoreApplication::processEvents();
+        return QApplication::activeWindow() == &dialog;
+    }));
+    child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(1);
+    setText(&dialog, "Edit1", QStringLiteral("1"));
+    setText(&dialog, "Edit3", QStringLiteral("127.0.0.1-127.0.0.3"));
+    auto *hledat = child<QPushButton>(&dialog, "Button1");
+    auto *zastavit = child<QPushButton>(&dialog, "Button2");
+    auto *table = child<QTreeWidget>(&dialog, "ListView1");
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "to the end");
+        QWidget *during = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (during || !zastavit->isEnabled())
+                return;
+            during = QApplication::focusWidget();
+            if (esc)
+                key(during, Qt::Key_Escape);
+        });
+        poll.start(1);
+        hledat->setFocus();
+        key(hledat, Qt::Key_Return);
+        poll.stop();
+        EXPECT_EQ(during, zastavit);
+        EXPECT_TRUE(dialog.isVisible()) << "Esc stopped the search, not the window";
+        EXPECT_EQ(QApplication::focusWidget(), hledat) << "back on Hledat";
+        const int found = table->topLevelItemCount();
+        EXPECT_EQ(textOf(&dialog, "StatusPanel").toStdString(),
+                  esc ? forms::text::searchStopped(found) : forms::text::searchDone(1));
+    }
+    ASSERT_EQ(table->topLevelItemCount(), 1);
+    EXPECT_FALSE(child<QPushButton>(&dialog, "Button3")->isEnabled());
+    key(hledat, Qt::Key_Tab); // Zastavit is disabled: the table is next
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    EXPECT_EQ(table->currentItem(), table->topLevelItem(0)) << "the row with the focus is the one selected";
+    EXPECT_TRUE(table->topLevelItem(0)->isSelected());
+    auto *take = child<QPushButton>(&dialog, "Button3");
+    ASSERT_TRUE(take->isEnabled());
+    key(table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), take);
+    data.lan.ip = "127.0.0.9";
+    key(take, Qt::Key_Return);
+    EXPECT_EQ(data.lan.ip, "127.0.0.1");
+    EXPECT_EQ(textOf(&dialog, "StatusPanel").toStdString(), forms::text::kTaken);
 }
 
 TEST_F(ToolsWindows, AnAddressSearchAtOneHost)

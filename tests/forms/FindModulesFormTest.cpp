@@ -79,19 +79,20 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         const char *to;
         const char *hosts;
         std::string message;
+        const char *focus; // the field the message names
     } cases[] = {
-        {0, "256", "255", "", address},
-        {0, "0", "x", "", address},
-        {0, "", "3", "", address},
-        {0, "5", "3", "", std::string(forms::text::kFromAboveTo)},
-        {1, "-1", "", "127.0.0.1", address},
-        {1, "1", "", "127.0.0.0/19", std::string(forms::text::kTooManyHosts)},
-        {1, "1", "", "127.0.0.0-127.0.16.0", std::string(forms::text::kTooManyHosts)},
-        {1, "1", "", "127.0.0", std::string(forms::text::kInvalidHostRange)},
-        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kHostsReversed)},
-        {1, "1", "", "127.0.0.2-127.0.0.1", " Počáteční IP adresa nesmí být větší než koncová."},
-        {1, "1", "", "127.0.0.1/33", std::string(forms::text::kInvalidHostRange)},
-        {1, "1", "", "", std::string(forms::text::kInvalidHostRange)},
+        {0, "256", "255", "", address, "Edit1"},
+        {0, "0", "x", "", address, "Edit2"},
+        {0, "", "3", "", address, "Edit1"},
+        {0, "5", "3", "", std::string(forms::text::kFromAboveTo), "Edit1"},
+        {1, "-1", "", "127.0.0.1", address, "Edit1"},
+        {1, "1", "", "127.0.0.0/19", std::string(forms::text::kTooManyHosts), "Edit3"},
+        {1, "1", "", "127.0.0.0-127.0.16.0", std::string(forms::text::kTooManyHosts), "Edit3"},
+        {1, "1", "", "127.0.0", std::string(forms::text::kInvalidHostRange), "Edit3"},
+        {1, "1", "", "127.0.0.9-127.0.0.1", std::string(forms::text::kHostsReversed), "Edit3"},
+        {1, "1", "", "127.0.0.2-127.0.0.1", " Počáteční IP adresa nesmí být větší než koncová.", "Edit3"},
+        {1, "1", "", "127.0.0.1/33", std::string(forms::text::kInvalidHostRange), "Edit3"},
+        {1, "1", "", "", std::string(forms::text::kInvalidHostRange), "Edit3"},
     };
     open(kx::kLanConverter);
     for (const auto &c : cases) {
@@ -99,8 +100,10 @@ TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
         form.edited("Edit1", c.from);
         form.edited("Edit2", c.to);
         form.edited("Edit3", c.hosts);
+        view.focusOn("Button1");
         form.pressed("Button1");
         EXPECT_EQ(status(), c.message) << c.from << " " << c.to << " " << c.hosts;
+        EXPECT_EQ(view.focusedName(), c.focus) << c.from << " " << c.to << " " << c.hosts;
     }
     EXPECT_EQ(sent(), 0);
     EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "pause"), 0) << "no sequence ran: nothing paused";
@@ -246,6 +249,65 @@ TEST_F(FindModulesForm, ZastavitStopsBeforeTheNextAddress)
         EXPECT_EQ(status(), forms::text::searchStopped(1));
         EXPECT_EQ(rows().size(), 1u) << "address 1 answered before the stop";
     }
+}
+
+// The keyboard alone: Enter on Hledat, the focus on Zastavit while the
+// search runs (Esc stops it there), back on Hledat afterwards, where Esc
+// closes again.
+TEST_F(FindModulesForm, TheFocusDuringASearchAndEscStopsIt)
+{
+    open(kx::kComPort);
+    const struct {
+        const char *name;
+        int escAt; // the pause at which Esc comes; 0 for none
+        std::string status;
+    } cases[] = {
+        {"to the end", 0, forms::text::searchDone(1)},
+        {"Esc", 2, forms::text::searchStopped(1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form.edited("Edit2", "7");
+        view.focusOn("Button1");
+        Strings during;
+        std::vector<bool> escClosed;
+        int pauses = 0;
+        view.onPause = [&] {
+            during.push_back(view.focusedName());
+            if (++pauses == c.escAt)
+                escClosed.push_back(form.escape());
+        };
+        form.pressed("Button1");
+        EXPECT_EQ(status(), c.status);
+        ASSERT_FALSE(during.empty());
+        EXPECT_EQ(during.front(), "Button2") << "Zastavit from the start";
+        if (c.escAt) {
+            EXPECT_EQ(escClosed, std::vector<bool>{false}) << "Esc stops, the window stays";
+            EXPECT_EQ(during.size(), size_t(c.escAt)) << "no pause after the stop";
+        }
+        EXPECT_EQ(view.focusedName(), "Button1");
+        EXPECT_TRUE(form.escape()) << "Esc closes again afterwards";
+    }
+}
+
+// A stop from outside (a signal) stops a search as Zastavit does.
+TEST_F(FindModulesForm, AStopOfEverySequenceEndsTheSearchAtTheNextAddress)
+{
+    open(kx::kComPort);
+    int pauses = 0;
+    view.onPause = [&] {
+        if (++pauses == 1)
+            forms::Form::stopEverySequence();
+    };
+    form.pressed("Button1");
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(form.state("Label7").text, forms::text::searchCount(2, 256, 1));
+    EXPECT_EQ(status(), forms::text::searchStopped(1));
+    pauses = 0;
+    view.onPause = nullptr;
+    form.edited("Edit2", "3");
+    form.pressed("Button1");
+    EXPECT_EQ(status(), forms::text::searchDone(1)) << "the next search runs whole";
 }
 
 TEST_F(FindModulesForm, AHostSearchAndTheModuleTakenIntoTheConnection)

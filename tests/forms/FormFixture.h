@@ -25,7 +25,12 @@ public:
     }
     ~RecordingView() override { form_.attach(nullptr); }
 
-    void changed(size_t) override {}
+    // A control disabled with the focus loses it, as in either toolkit.
+    void changed(size_t control) override
+    {
+        if (int(control) == focusedControl && !form_.state(control).enabled)
+            focusedControl = -1;
+    }
     void paint(size_t control) override
     {
         const std::string name(form_.description().controls[control].name);
@@ -58,10 +63,25 @@ public:
                          (state.enabled ? " enabled" : " disabled") + (state.checked ? " checked" : ""));
     }
 
+    void focus(size_t control) override
+    {
+        focusedControl = int(control);
+        focusLog.emplace_back(form_.description().controls[control].name);
+    }
+    int focused() const override { return focusedControl; }
+    // The control of that name has the focus, as a click or Tab gives it.
+    void focusOn(std::string_view name) { focusedControl = int(form_.indexOf(name)); }
+    std::string focusedName() const
+    {
+        return focusedControl < 0 ? "" : std::string(form_.description().controls[size_t(focusedControl)].name);
+    }
+
     std::vector<std::string> painted;
     std::vector<std::string> events;
     std::vector<std::vector<std::string>> enabledAtPauses;
     int closes = 0;
+    int focusedControl = -1;
+    std::vector<std::string> focusLog; // every focus the logic gave, in order
     // What a user does while the window waits between two transactions.
     std::function<void()> onPause;
 

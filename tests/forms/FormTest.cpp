@@ -44,9 +44,12 @@ public:
     int stoppedAfter = -1;
 
     using Form::addRow;
+    using Form::focusOn;
+    using Form::setEnabled;
     using Form::setMenuChecked;
     using Form::setMenuEnabled;
     using Form::setRows;
+    using Form::setVisible;
     using Form::showProgress;
 
     void run()
@@ -142,6 +145,73 @@ TEST(Form, WhatTheUserDoesDuringASequence)
     form.run();
     EXPECT_EQ(form.stoppedAfter, -1);
     EXPECT_EQ(form.state("Bar").value, 3);
+}
+
+// The disabled control that had the focus would leave it with no one:
+// Enter and Space would do nothing after the sequence.
+TEST(Form, TheFocusIsOnStopDuringASequenceAndGoesBackAfterwards)
+{
+    struct Case {
+        const char *name;
+        const char *before; // null: none of the window's controls
+        std::function<void(TestForm &)> step;
+        Strings during; // at each step
+        const char *after;
+    };
+    const Case cases[] = {
+        {"the button pressed", "Run", nullptr, {"Stop", "Stop", "Stop"}, "Run"},
+        {"an edit box (a menu command ran it)", "Edit1", nullptr, {"Stop", "Stop", "Stop"}, "Edit1"},
+        {"stopped", "Run", [](TestForm &f) { f.pressed("Stop"); }, {""}, "Run"},
+        {"Esc", "Run", [](TestForm &f) { EXPECT_FALSE(f.escape()); }, {""}, "Run"},
+        {"a field a message named", "Run", [](TestForm &f) { f.focusOn("Edit1"); }, {"Stop", "Stop", "Stop"}, "Edit1"},
+        {"none had it", nullptr, nullptr, {"Stop", "Stop", "Stop"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestForm form;
+        RecordingView view(form);
+        if (c.before)
+            view.focusOn(c.before);
+        Strings during;
+        form.step = [&](TestForm &f) {
+            if (c.step)
+                c.step(f);
+            during.push_back(view.focusedName());
+        };
+        form.run();
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ(view.focusedName(), c.after);
+        EXPECT_TRUE(form.escape()) << "Esc closes once nothing runs";
+    }
+}
+
+// A control disabled when the sequence ends passes the focus on to the
+// first of the tab order that can take it.
+TEST(Form, TheFocusGoesToTheFirstThatCanTakeIt)
+{
+    TestForm form;
+    RecordingView view(form);
+    // Edit1, the first in the tab order, hidden: Run is next.
+    form.setVisible("Edit1", false);
+    form.setEnabled("Other", false);
+    view.focusOn("Run");
+    form.step = [](TestForm &f) { f.focusOn("Other"); };
+    form.run();
+    EXPECT_EQ(view.focusedName(), "Run");
+}
+
+TEST(Form, AStopOfEverySequenceStopsEachAtItsNextStep)
+{
+    TestForm first;
+    TestForm idle;
+    RecordingView view(first);
+    first.step = [](TestForm &) { Form::stopEverySequence(); };
+    first.run();
+    EXPECT_EQ(first.stoppedAfter, 1);
+    EXPECT_EQ(first.heard, Strings{"Stop"}) << "as its stop button stops it";
+    idle.step = nullptr;
+    idle.run();
+    EXPECT_EQ(idle.stoppedAfter, -1) << "a window that ran nothing is not stopped later";
 }
 
 TEST(Form, ASequenceInOneWindowStartsNothingInAnother)

@@ -62,14 +62,20 @@ class NetworkChecks : public NetworkForm, public ::testing::WithParamInterface<C
 TEST_P(NetworkChecks, TheFirstFailingBoxSpeaksAndNothingIsSent)
 {
     connect(kx::kLanConverter);
-    for (const auto &[box, text] : GetParam().boxes)
+    int first = 15;
+    for (const auto &[box, text] : GetParam().boxes) {
         form.edited("Edit" + std::to_string(box), text);
+        first = std::min(first, box);
+    }
+    view.focusOn("Button2"); // Enter on Zapsat
     form.pressed("Button2");
     if (GetParam().message) {
         EXPECT_EQ(status(), " " + std::string(GetParam().message));
         EXPECT_EQ(state()->sendCalls, 0) << "nothing sent";
+        EXPECT_EQ(view.focusedName(), "Edit" + std::to_string(first)) << "the box the message names";
     } else {
         EXPECT_EQ(status(), " Konfigurace zapsána.");
+        EXPECT_EQ(view.focusedName(), "Button2") << "back where it was: Enter writes again";
     }
 }
 

@@ -39,10 +39,10 @@ protected:
     }
     void TearDown() override
     {
-        kx::TData &data = *form.data();
-        if (data.connected)
-            kx::DriverDone(data.interfaceType, data.driverHandle);
-        data.connected = false;
+        if (kx::TData *data = form.data(); data && data->connected) {
+            kx::DriverDone(data->interfaceType, data->driverHandle);
+            data->connected = false;
+        }
         KxHandle none = 0;
         kx::DriverInit(6, none, kx::InitBlock{});
     }
@@ -85,6 +85,13 @@ TEST_F(ToolsMenu, TheMenuAfterTheOthersAndTheWindowsItOpens)
             top.push_back(item.caption);
     }
     EXPECT_EQ(top, (std::vector<std::string_view>{"&Připojení", "&Nastavení", "&Konec", "Nás&troje"}));
+    // Each item of Nástroje has a key of its own.
+    std::vector<char32_t> keys;
+    for (const forms::MenuItem &item : form.description().menu) {
+        if (item.parent == int(form.menuIndexOf("Nastroje1")))
+            keys.push_back(forms::accessKey(item.caption));
+    }
+    EXPECT_EQ(keys, (std::vector<char32_t>{'H', U'Z', 'O', 'K'}));
     form.chosen("HledatModuly1");
     form.chosen("ObnovitKonfiguraci1");
     EXPECT_EQ(dialogs.shown, (std::vector<Dialog>{Dialog::FindModules, Dialog::Restore}));
@@ -110,6 +117,50 @@ TEST_F(ToolsMenu, ASequenceInADialogDisablesTheToolsAndTheMenuStartsNothing)
     EXPECT_TRUE(toolsEnabled()) << "enabled again afterwards";
     EXPECT_EQ(dialogs.shown, std::vector<Dialog>{});
     EXPECT_EQ(ask.asked, Strings{});
+}
+
+// The record is the main window's: it stays while any window's sequence
+// uses it, and the menus that would do nothing look so.
+TEST_F(ToolsMenu, TheMainWindowStaysWhileASequenceRunsAnywhere)
+{
+    connect();
+    forms::TForm12 address(form.data());
+    RecordingView addressView(address);
+    struct Seen {
+        bool closes;
+        bool connection;
+        bool settings;
+        bool operator==(const Seen &) const = default;
+    };
+    std::vector<Seen> during;
+    const auto look = [&] {
+        during.push_back({form.closing(), form.menuState("Pipojen1").enabled, form.menuState("Nastaven1").enabled});
+    };
+    view.onPause = look;
+    addressView.onPause = look;
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"its own backup", [&] { form.chosen("ZalohovatKonfiguraci1"); }},
+        {"a dialog's read",
+         [&] {
+             address.opened();
+             address.pressed("Button2");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        during.clear();
+        c.run();
+        ASSERT_FALSE(during.empty());
+        EXPECT_EQ(during, std::vector<Seen>(during.size(), Seen{false, false, false}));
+        EXPECT_NE(form.data(), nullptr) << "the record stays";
+        EXPECT_TRUE(form.menuState("Pipojen1").enabled);
+        EXPECT_TRUE(form.menuState("Nastaven1").enabled);
+    }
+    EXPECT_TRUE(form.closing()) << "once nothing runs";
+    EXPECT_EQ(form.data(), nullptr);
 }
 
 TEST_F(ToolsMenu, ABackupIsTheFileTheToolWrites)

@@ -276,7 +276,7 @@ void Program::choose(std::string_view caption) const
 {
     const auto &menu = forms::kMainWindow.menu;
     for (size_t i = 0; i < menu.size(); ++i) {
-        if (menu[i].caption == caption) {
+        if (menu[i].caption == caption || forms::withoutMark(menu[i].caption) == caption) {
             PostMessageW(main_.handle(), WM_COMMAND, MAKEWPARAM(app::win::kFirstMenuId + int(i), 0), 0);
             return;
         }

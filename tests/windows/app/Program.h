@@ -70,8 +70,9 @@ public:
     const std::filesystem::path &folder() const { return folder_; }
     const Window &main() const { return main_; }
 
-    // A menu command of the main window by its caption, as a click on it
-    // sends it. Posted: a dialog it opens runs its own loop.
+    // A menu command of the main window by its caption (with or without its
+    // access key's mark), as a click on it sends it. Posted: a dialog it
+    // opens runs its own loop.
     void choose(std::string_view caption) const;
     // Alt and a letter on the main window, as the keyboard posts them: a
     // menu's access key.

@@ -360,4 +360,21 @@ TEST_F(W_KX4860, ScreenshotsOfEveryWindow)
     cancel(dialog, "Button4");
 }
 
+// A log-off or shut-down with the program open keeps the settings: asked
+// whether the session may end, it agrees with nothing running; a cancelled
+// end changes nothing; the end saves them and closes the program.
+TEST_F(W_KX4860, TheEndOfTheSessionSavesTheSettings)
+{
+    const HWND main = program->main().handle();
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer));
+    EXPECT_EQ(answer, DWORD_PTR(TRUE));
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer));
+    EXPECT_TRUE(IsWindow(main)) << "the end was cancelled: the program goes on";
+    EXPECT_EQ(program->settings(), "");
+    SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer);
+    EXPECT_EQ(program->waitForEnd(), 0u);
+    EXPECT_NE(program->settings().find("[P"), std::string::npos) << "the settings written";
+}
+
 } // namespace

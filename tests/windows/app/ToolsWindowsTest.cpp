@@ -115,6 +115,79 @@ TEST_F(W_KX4860Tools, StopEndsALongSearchWithWhatItFound)
     EXPECT_NE(dialog.text("Label7"), text::searchCount(256, 256, 1)) << "stopped before the end";
 }
 
+// The control of the program's window that has the keyboard focus.
+HWND focusOf(const Window &window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window.handle(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+// A key as the keyboard posts it to the control with the focus; with Alt,
+// as a system key (TranslateMessage makes the WM_SYSCHAR of an access key).
+void postKey(HWND to, WORD key, bool alt)
+{
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    const LPARAM down = LPARAM(1 | (scan << 16) | (alt ? 1u << 29 : 0));
+    PostMessageW(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+    PostMessageW(to, alt ? WM_SYSKEYUP : WM_KEYUP, key, LPARAM(down | (1u << 30) | (1u << 31)));
+}
+
+template <typename Condition> bool within(Condition condition)
+{
+    const ULONGLONG end = GetTickCount64() + kAnswerMs;
+    while (!condition()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// The keyboard alone during a long search: the focus is on Zastavit, whose
+// access key or Esc stops it; the session may not end meanwhile. Afterwards
+// Hledat has the focus again, Tab reaches the table, which selects the one
+// module found; the end of the session saves the settings with the dialog
+// open.
+TEST_F(W_KX4860Tools, TheKeyboardStopsASearchAndTheSessionWaitsForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(connectLan());
+    const Window dialog = open("Hledat moduly", forms::kFindModulesDialog);
+    ASSERT_TRUE(dialog.exists());
+    const HWND main = program->main().handle();
+    const struct {
+        const char *name;
+        WORD key;
+        bool alt;
+    } cases[] = {{"Esc", VK_ESCAPE, false}, {"Alt+Z", 'Z', true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+        ASSERT_TRUE(within([&] { return dialog.rows("ListView1").size() == 1; })) << "address 1 found";
+        EXPECT_EQ(focusOf(dialog), dialog.control("Button2")) << "Zastavit has the focus";
+        DWORD_PTR answer = TRUE;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer));
+        EXPECT_EQ(answer, DWORD_PTR(FALSE)) << "not while the search runs";
+        postKey(dialog.control("Button2"), c.key, c.alt);
+        EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::searchStopped(1)), text::searchStopped(1));
+        EXPECT_TRUE(dialog.exists()) << "stopped, not closed";
+        EXPECT_TRUE(within([&] { return focusOf(dialog) == dialog.control("Button1"); })) << "back on Hledat";
+    }
+    EXPECT_FALSE(dialog.enabled("Button3"));
+    postKey(dialog.control("Button1"), VK_TAB, false);
+    EXPECT_TRUE(within([&] { return focusOf(dialog) == dialog.control("ListView1"); }));
+    EXPECT_TRUE(within([&] { return dialog.enabled("Button3"); })) << "the row with the focus is selected";
+
+    DWORD_PTR answer = FALSE;
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer));
+    EXPECT_EQ(answer, DWORD_PTR(TRUE));
+    EXPECT_EQ(program->settings(), "");
+    SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer);
+    EXPECT_NE(program->settings().find(simPort), std::string::npos) << "saved with the dialog open";
+}
+
 // The first edit of a file dialog is its file name.
 BOOL CALLBACK firstEdit(HWND child, LPARAM found)
 {
