@@ -207,9 +207,7 @@ std::string_view typeText(std::string_view type)
 
 std::string internalFault(std::string_view what)
 {
-    return "Vnitřní chyba programu, akce nebyla dokončena.
-
-" + std::string(what);
+    return "Vnitřní chyba programu, akce nebyla dokončena.\n\n" + std::string(what);
 }
 
 std::string backupCaption(std::string_view type, std::string_view version, std::string_view time)
