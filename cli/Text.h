@@ -12,9 +12,9 @@ namespace cli {
 using kx::byteOrderMark;
 using kx::inQuotes;
 using kx::kQuotedLength;
+using kx::kQuotedPathLength;
 using kx::pathFromUtf8;
 using kx::printable;
-using kx::kQuotedPathLength;
 using kx::quotedPath;
 using kx::textOfFile;
 using kx::utf8Path;
