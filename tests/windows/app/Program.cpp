@@ -48,18 +48,6 @@ fs::path programFolder()
 
 namespace {
 
-// Waits, bounded, until `condition` holds.
-template <typename Condition> bool eventually(Condition condition, DWORD bound = kAnswerMs)
-{
-    const ULONGLONG end = GetTickCount64() + bound;
-    while (!condition()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
-
 struct Search {
     DWORD process;
     std::wstring caption;

@@ -19,6 +19,18 @@ namespace winapp {
 // Bounds for the program's answers: a 32-bit one runs through qemu here.
 inline constexpr DWORD kAnswerMs = 120000;
 
+// Waits, bounded, until `condition` holds.
+template <typename Condition> bool eventually(Condition condition, DWORD bound = kAnswerMs)
+{
+    const ULONGLONG end = GetTickCount64() + bound;
+    while (!condition()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
 // One top-level window of the program.
 class Window {
 public:
