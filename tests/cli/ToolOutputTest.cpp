@@ -13,7 +13,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -55,13 +54,19 @@ TEST(ToolBackupDestinations, LinksPipesAndDevicesAreWrittenIntoNeverReplaced)
     EXPECT_TRUE(fs::is_symlink(folder / "dangling.json"));
     EXPECT_TRUE(fs::is_regular_file(folder / "later.json"));
 
-    // A named pipe with a reader: the reader gets it, the pipe stays.
+    // A named pipe with a reader: the reader gets it, the pipe stays. The
+    // reader is there before the tool looks (a reader still to come is one
+    // nobody has), and the backup fits in the pipe's buffer.
     const fs::path pipe = folder / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = readFile(pipe); });
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     const ToolRun piped = run(pipe);
-    reader.join();
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, size_t(n));
+    ::close(reader);
     EXPECT_EQ(piped.code, 0) << piped.err;
     EXPECT_TRUE(received.starts_with("{\n  \"format\": 1,")) << received;
     struct stat status {};
