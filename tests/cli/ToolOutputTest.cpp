@@ -206,7 +206,8 @@ TEST(ToolStandardOutput, AWriteThatFailsIsAnErrorOfItsOwn)
         sim.options() + std::vector<std::string>{"get"},
         sim.options() + std::vector<std::string>{"--json", "get"},
         sim.options() + std::vector<std::string>{"identify"},
-        sim.options() + std::vector<std::string>{"--timeout", "20", "scan-addresses", "0-3"},
+        // Long enough for the module at address 1 to answer on a loaded machine.
+        sim.options() + std::vector<std::string>{"--timeout", "200", "scan-addresses", "0-3"},
         sim.options() + std::vector<std::string>{"backup", "-"},
         {"--help"},
     };
