@@ -37,8 +37,8 @@ public:
 
 private:
     intptr_t socket_ = -1;
-    intptr_t wake_[2] = {-1, -1}; // a pipe; on Windows one event in wake_[0]
-    intptr_t readable_ = -1;      // Windows: the socket's event
+    intptr_t wake_[2] = {-1, -1};             // a pipe; on Windows one event in wake_[0]
+    [[maybe_unused]] intptr_t readable_ = -1; // Windows: the socket's event; unused elsewhere
     uint16_t port_ = 0;
 };
 
