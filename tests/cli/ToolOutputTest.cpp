@@ -58,15 +58,10 @@ TEST(ToolBackupDestinations, LinksPipesAndDevicesAreWrittenIntoNeverReplaced)
     // reader is there before the tool looks (a reader still to come is one
     // nobody has), and the backup fits in the pipe's buffer.
     const fs::path pipe = folder / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    const PipeReader reader(pipe);
+    ASSERT_TRUE(reader.ready());
     const ToolRun piped = run(pipe);
-    std::string received;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        received.append(buffer, size_t(n));
-    ::close(reader);
+    const std::string received = reader.received();
     EXPECT_EQ(piped.code, 0) << piped.err;
     EXPECT_TRUE(received.starts_with("{\n  \"format\": 1,")) << received;
     struct stat status {};

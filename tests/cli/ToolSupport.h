@@ -9,13 +9,16 @@
 #include "Fields.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,6 +187,39 @@ inline cli::Json parseJson(const std::string &text)
 {
     return cli::Json::parse(text, nullptr, false);
 }
+
+// A named pipe with its reader already there, its end open without waiting
+// for a writer: a program that looks for a reader finds one. What is written
+// must fit in the pipe's buffer, as it is read only afterwards.
+class PipeReader {
+public:
+    explicit PipeReader(const std::filesystem::path &pipe)
+    {
+        if (::mkfifo(pipe.c_str(), 0600) == 0)
+            fd_ = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~PipeReader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PipeReader(const PipeReader &) = delete;
+    PipeReader &operator=(const PipeReader &) = delete;
+
+    bool ready() const { return fd_ >= 0; }
+    // Everything written into the pipe so far.
+    std::string received() const
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        return text;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 // Lines of a text, without their ends.
 inline std::vector<std::string> lines(const std::string &text)

@@ -212,18 +212,11 @@ TEST(ToolTrace, ThroughALinkIntoAPipeAndToStandardError)
     EXPECT_EQ(linesIn(traced), 1 + 3 + 4) << traced;
     EXPECT_EQ(sim.requests().size(), 3u + 4u);
 
-    // The reader there first, its end open without waiting for a writer;
-    // the trace fits in the pipe's buffer.
     const std::filesystem::path pipe = folder / "pipe";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    const PipeReader reader(pipe);
+    ASSERT_TRUE(reader.ready());
     const ToolRun piped = runTool(sim.options() + std::vector<std::string>{"--trace", pipe.string(), "get", "ip"});
-    std::string received;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        received.append(buffer, size_t(n));
-    ::close(reader);
+    const std::string received = reader.received();
     EXPECT_EQ(piped.code, 0) << piped.err;
     EXPECT_TRUE(received.starts_with("# kx4860 ")) << received;
     EXPECT_EQ(linesIn(received), 1 + 3 + 4);
