@@ -182,7 +182,6 @@ as_root=(env -i HOME="$root_home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$tmp/run-r
 # The installed simulator on loopback, on a port it chooses, as the user.
 exec 3< <(exec "${as_user[@]}" kx4860-sim --bind 127.0.0.1 --port 0 --verbose 2>&1)
 pids+=($!)
-sim_pid=$!
 first=""
 read -r -t 10 first <&3 || true
 if [[ "$first" =~ ^kx4860-sim\ listening\ on\ 127\.0\.0\.1:([0-9]+)$ ]]; then
@@ -209,7 +208,9 @@ int main(void)
     return result == 0 ? 0 : 1;
 }
 EOF
-if gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$tmp/host.c" -o "$tmp/host" $(pkg-config --cflags --libs qlan); then
+# pkg-config's flags are words of their own.
+read -r -a qlan_flags <<<"$(pkg-config --cflags --libs qlan)"
+if gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$tmp/host.c" -o "$tmp/host" "${qlan_flags[@]}"; then
   pass "a C host builds with pkg-config --cflags --libs qlan"
   check "the host loads the installed QLAN.so" contains "$(ldd "$tmp/host")" "QLAN.so => $driverdir/QLAN.so "
   version=$(pkg-config --modversion qlan)
@@ -271,7 +272,7 @@ program_run() { # program_run WHO HOME
   [ "$who" = user ] && runner=("${as_user[@]}")
   "${runner[@]}" env QT_QPA_PLATFORM=offscreen W_KX4860 >"$tmp/program-$who.log" 2>&1 &
   pid=$!
-  pids+=($pid)
+  pids+=("$pid")
   if ! within 20 catches_term "$pid"; then
     fail "W_KX4860 as $who starts: $(cat "$tmp/program-$who.log")"
     return
@@ -309,7 +310,7 @@ if within 20 test -s "$tmp/display"; then
   # A UTF-8 locale, as a desktop session has: window titles are found by their Czech text.
   "${as_user[@]}" LANG=C.UTF-8 DISPLAY="$display" QT_QPA_PLATFORM=xcb W_KX4860 >"$tmp/program-x.log" 2>&1 &
   program=$!
-  pids+=($program)
+  pids+=("$program")
   export DISPLAY=$display
   # A click may come before the window takes input: clicks again until
   # what it opens is there, within the bound.

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
-scripts/deps.sh clang libclang-rt-14-dev llvm clang-format-14
+scripts/deps.sh clang libclang-rt-14-dev llvm clang-format-14 shellcheck
 scripts/check-format.sh
 cmake --preset default >/dev/null
 cmake --build --preset default

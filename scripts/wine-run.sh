@@ -73,7 +73,8 @@ start() {
     echo $! >"$session/xvfb.pid"
     wait_for 30 test -s "$session/display" || die "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
   fi
-  export DISPLAY=":$(head -1 "$session/display")"
+  DISPLAY=":$(head -1 "$session/display")"
+  export DISPLAY
 
   if [ ! -e "$WINEPREFIX/.kx-ready" ]; then
     # Its 32-bit half is made by 32-bit programs.
@@ -125,7 +126,8 @@ run() {
     8664) loader=$wine64 ;;
     *) die "$exe: not an x86 or x64 Windows program (machine '$machine')" ;;
   esac
-  export DISPLAY=":$(head -1 "$session/display")"
+  DISPLAY=":$(head -1 "$session/display")"
+  export DISPLAY
   for env in "$session"/*.env; do
     [ -e "$env" ] || continue
     while IFS= read -r line; do

@@ -32,8 +32,8 @@ made() {
   done
 }
 
-all=(win64/package/W_KX4860-$version-win64-setup.exe win64/package/W_KX4860-$version-win64.zip
-  win32/package/W_KX4860-$version-win32-setup.exe win32/package/W_KX4860-$version-win32.zip)
+all=("win64/package/W_KX4860-$version-win64-setup.exe" "win64/package/W_KX4860-$version-win64.zip"
+  "win32/package/W_KX4860-$version-win32-setup.exe" "win32/package/W_KX4860-$version-win32.zip")
 
 # The script's own last line, run from a copy of the repository's top
 # folder whose build folder holds the four files.
