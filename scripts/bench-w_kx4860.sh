@@ -7,15 +7,13 @@
 # with the settings file the benchmark writes there pointing at the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 preset=${1:-win64}
 shift || true
-case $preset in win64 | win32) ;; *) echo "usage: bench-w_kx4860.sh [win64|win32] [STARTS] [READS]" >&2; exit 2 ;; esac
+kx_bench_build "$preset" "usage: bench-w_kx4860.sh [win64|win32] [STARTS] [READS]" w_kx4860_bench
 build=build/$preset
-cmake --preset "$preset" >/dev/null
-targets=(w_kx4860_bench)
-[ -e "$build/host-sim/bin/kx4860-sim" ] || targets+=(host_sim)
-cmake --build --preset "$preset" --target "${targets[@]}"
 
 # The pauses between transactions last 1 ms only with timeBeginPeriod(1).
 objdump=$(sed -n 's/^KX_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -28,17 +26,13 @@ fi
 
 # The programs as the package ships them: stripped (cmake/WindowsStage.cmake).
 objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$build/CMakeCache.txt")
-session=$build/wine
-# The prefix scripts/test-windows.sh made, if it did.
-export KX_WINE_PREFIX="$PWD/build/wine-prefix"
 folder=$(mktemp -d "${TMPDIR:-/tmp}/w_kx4860_bench.XXXXXX")
-trap 'scripts/sim-session.sh stop "$session"; scripts/wine-run.sh stop "$session"; rm -rf "$folder"' EXIT
+trap 'kx_bench_stop "$preset"; rm -rf "$folder"' EXIT
 for file in W_KX4860.exe QLAN.dll bare_window.exe; do
   "$objcopy" --strip-all "$build/bin/$file" "$folder/$file"
 done
 cp "$build/bin/w_kx4860_bench.exe" "$folder/"
-scripts/wine-run.sh start "$session"
-scripts/sim-session.sh start "$session" "$build/host-sim/bin/kx4860-sim"
+kx_bench_start "$preset"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-scripts/wine-run.sh --session "$session" "$folder/w_kx4860_bench.exe" "$@"
+scripts/wine-run.sh --session "$build/wine" "$folder/w_kx4860_bench.exe" "$@"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,20 +5,13 @@
 # Builds the preset first. 32-bit runs through qemu here and is slower.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 preset=${1:-win64}
 shift || true
-case $preset in win64 | win32) ;; *) echo "usage: bench-windows.sh [win64|win32] [ROUND TRIPS]" >&2; exit 2 ;; esac
-build=build/$preset
-cmake --preset "$preset" >/dev/null
-targets=(qlan_win_bench QLAN)
-[ -e "$build/host-sim/bin/kx4860-sim" ] || targets+=(host_sim)
-cmake --build --preset "$preset" --target "${targets[@]}"
+kx_bench_build "$preset" "usage: bench-windows.sh [win64|win32] [ROUND TRIPS]" qlan_win_bench QLAN
 
-session=$build/wine
-# The prefix scripts/test-windows.sh made, if it did.
-export KX_WINE_PREFIX="$PWD/build/wine-prefix"
-trap 'scripts/sim-session.sh stop "$session"; scripts/wine-run.sh stop "$session"' EXIT
-scripts/wine-run.sh start "$session"
-scripts/sim-session.sh start "$session" "$build/host-sim/bin/kx4860-sim"
-scripts/wine-run.sh --session "$session" "$build/bin/qlan_win_bench.exe" "$@"
+trap 'kx_bench_stop "$preset"' EXIT
+kx_bench_start "$preset"
+scripts/wine-run.sh --session "build/$preset/wine" "build/$preset/bin/qlan_win_bench.exe" "$@"

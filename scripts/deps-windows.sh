@@ -11,6 +11,8 @@
 # 32-bit wine loader starts (scripts/wine-i386.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 packages=(cmake ninja-build g++
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
@@ -22,24 +24,14 @@ packages=(cmake ninja-build g++
 need_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=true
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
+mapfile -t missing < <(kx_missing_packages "${packages[@]}")
 if ! $need_i386 && [ ${#missing[@]} -eq 0 ]; then
   exec scripts/wine-i386.sh
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages. Install them as root, then run this again:" >&2
-  $need_i386 && echo "  dpkg --add-architecture i386 && apt-get update" >&2
-  echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
+commands=("apt-get install -y --no-install-recommends ${missing[*]}")
+$need_i386 && commands=("dpkg --add-architecture i386 && apt-get update" "${commands[@]}")
+kx_require_root "${commands[@]}"
 $need_i386 && dpkg --add-architecture i386
-echo "Installing ${missing[*]}"
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+kx_apt_install --no-install-recommends "${missing[@]}"
 exec scripts/wine-i386.sh
