@@ -27,13 +27,18 @@ foreach(file ${FILES})
   run(${OBJCOPY} --strip-all --add-gnu-debuglink=${symbols}/${name}.debug ${file} ${stage}/${name})
 endforeach()
 
-# Texts with Windows line ends, no byte order mark.
+# Texts with Windows line ends; BOM: a UTF-8 byte order mark first, which
+# older Notepad needs to read UTF-8 as such.
 function(windows_text from to)
   file(READ ${from} text)
   string(REGEX REPLACE "\r?\n" "\r\n" text "${text}")
+  if(ARGV2 STREQUAL "BOM")
+    string(ASCII 239 187 191 bom)
+    set(text "${bom}${text}")
+  endif()
   file(WRITE ${to} "${text}")
 endfunction()
-windows_text(${SOURCE}/packaging/windows/README.txt ${stage}/README.txt)
+windows_text(${SOURCE}/packaging/windows/README.txt ${stage}/README.txt BOM)
 windows_text(${SOURCE}/packaging/wireshark/kx4860.lua ${stage}/kx4860.lua)
 
 # The licence: the copyright and licence of the Debian copyright file.

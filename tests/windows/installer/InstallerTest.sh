@@ -10,8 +10,11 @@
 #   - the zip's program, unpacked into an empty folder, keeps its settings
 #     beside itself, and its W_KX4860-try.exe runs the software module on
 #     127.0.0.1:5000 with the program, stopped when the program closes;
-#   - the silent uninstall removes every installed file, the entries and
-#     PATH's element, and leaves the settings and a file of the user's.
+#   - the silent uninstall (the entry's QuietUninstallString, waiting)
+#     removes every installed file, the entries and PATH's element, and
+#     leaves the settings and a file of the user's;
+#   - the deployment scenarios of DeploymentScenarios.sh, each from a fresh
+#     state of the prefix.
 #   InstallerTest.sh WORK SETUP.EXE ZIP STAGE_DIR VERSION WINE_RUN
 set -euo pipefail
 work=$1
@@ -36,6 +39,9 @@ mkdir -p "$work"
 trap '"$wine_run" stop "$session" >/dev/null 2>&1 || true' EXIT
 "$wine_run" start "$session"
 prefix="$session/prefix"
+# The registry as first made, for the scenarios' fresh states.
+mkdir -p "$work/registry"
+cp "$prefix"/*.reg "$work/registry/"
 run() { "$wine_run" --session "$session" "$@"; }
 # Wine's own tools (reg, taskkill) in the session.
 wine_tool() {
@@ -43,6 +49,34 @@ wine_tool() {
 }
 reg_value() { # KEY NAME: the value's data, or nothing
   wine_tool reg query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+
+# The entry's QuietUninstallString run as a deployment script runs it (a
+# batch file, which waits for it); prints its exit code.
+quiet_uninstall() {
+  local command
+  command=$(reg_value "$key" QuietUninstallString)
+  [ -n "$command" ] || return 1
+  batch "$command"
+}
+# Runs the lines given in a batch file of cmd.exe; prints the exit code of the
+# last.
+batch() {
+  printf '@echo off\r\n' >"$prefix/drive_c/kx-batch.cmd"
+  printf '%s\r\n' "$@" 'exit /b %errorlevel%' >>"$prefix/drive_c/kx-batch.cmd"
+  local status=0
+  run "$prefix/drive_c/windows/system32/cmd.exe" /c 'C:\kx-batch.cmd' >/dev/null 2>&1 || status=$?
+  echo $status
+}
+# What an uninstall left in a folder: the uninstaller run in place cannot
+# delete itself while it runs; Windows lets it move itself away, wine does
+# not, and the next install replaces it.
+left_in() {
+  local file
+  for file in "$1"/*; do
+    [ -e "$file" ] && [ "${file##*/}" != uninstall.exe ] && echo "${file##*/}"
+  done
+  return 0
 }
 
 # Waits up to $1 seconds for the command after it to succeed.
@@ -79,21 +113,34 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\W_KX4860'
 appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -1)
 settings="$appdata/W_KX4860/W_kx4860.ini"
 start_menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/W_KX4860"
+# %TEMP%, where the installer keeps its log.
+log=$(dirname "$(dirname "$appdata")")/Temp/W_KX4860-setup.log
 mapfile -t files < <(cd "$stage" && ls)
 [ ${#files[@]} -ge 8 ] || fail "the stage $stage holds ${#files[@]} files"
 
+installed_in() { # FOLDER (unix): every staged file and the entry naming it
+  local file
+  for file in "${files[@]}" uninstall.exe; do
+    [ -f "$1/$file" ] || fail "$file is not in $1"
+  done
+  for file in "${files[@]}"; do
+    cmp -s "$stage/$file" "$1/$file" || fail "$1/$file is not the staged one"
+  done
+  [ "$(reg_value "$key" InstallLocation)" = "$(windows_path "$1")" ] ||
+    fail "the entry names $(reg_value "$key" InstallLocation), not $1"
+}
+windows_path() { # a path in drive_c as Windows names it
+  local path=${1#"$prefix/drive_c"}
+  printf 'C:%s' "$(printf '%s' "$path" | tr / '\\')"
+}
+
 step "silent install"
 run "$setup" /S || fail "the installer ended with $?"
-for file in "${files[@]}" uninstall.exe; do
-  [ -f "$program_files/$file" ] || fail "$file is not installed"
-done
-for file in "${files[@]}"; do
-  cmp -s "$stage/$file" "$program_files/$file" || fail "the installed $file is not the staged one"
-done
+installed_in "$program_files"
 [ "$(reg_value "$key" DisplayName)" = W_KX4860 ] || fail "no uninstall entry"
 [ "$(reg_value "$key" DisplayVersion)" = "$version" ] || fail "the entry's version is not $version"
 [ "$(reg_value "$key" InstallLocation)" = 'C:\Program Files\W_KX4860' ] || fail "the entry's InstallLocation"
-[ "$(reg_value "$key" QuietUninstallString)" = '"C:\Program Files\W_KX4860\uninstall.exe" /S' ] ||
+[ "$(reg_value "$key" QuietUninstallString)" = '"C:\Program Files\W_KX4860\uninstall.exe" /S _?=C:\Program Files\W_KX4860' ] ||
   fail "the entry's QuietUninstallString"
 for value in Publisher DisplayIcon UninstallString EstimatedSize; do
   [ -n "$(reg_value "$key" $value)" ] || fail "the entry has no $value"
@@ -143,7 +190,10 @@ mkdir -p "$portable"
 folder="$portable/W_KX4860-$version-win64"
 [ "$(cd "$folder" && ls)" = "$(cd "$stage" && ls)" ] || fail "the zip holds other files than the stage"
 readme_bytes=$(head -c 3 "$folder/README.txt" | od -An -tx1 | tr -d ' ')
-[ "$readme_bytes" != efbbbf ] || fail "README.txt starts with a byte order mark"
+[ "$readme_bytes" = efbbbf ] || fail "README.txt has no UTF-8 byte order mark"
+for text in LICENSE.txt kx4860.lua; do
+  [ "$(head -c 3 "$folder/$text" | od -An -tx1 | tr -d ' ')" != efbbbf ] || fail "$text starts with a byte order mark"
+done
 ! grep -q $'[^\r]$' "$folder/README.txt" || fail "README.txt has a line without CR LF"
 # The trial first: it writes the settings the program then reads.
 run "$folder/W_KX4860-try.exe" >"$work/try.out" 2>&1 &
@@ -162,11 +212,11 @@ iconv -f CP1250 -t UTF-8 "$folder/W_kx4860.ini" | grep -q '^IP adresa=127.0.0.1'
 
 step "silent uninstall"
 echo "mine" >"$program_files/notes.txt"
-run "$program_files/uninstall.exe" /S || fail "the uninstaller ended with $?"
-# It runs on from a copy of itself in %TEMP%.
-gone() { [ ! -e "$program_files/uninstall.exe" ] && [ -z "$(reg_value "$key" DisplayName)" ]; }
-wait_for 60 gone || fail "the uninstall did not finish: $(ls "$program_files")"
-[ "$(ls "$program_files")" = notes.txt ] || fail "left in the folder: $(ls "$program_files")"
+status=$(quiet_uninstall) || fail "no uninstall command"
+[ "$status" = 0 ] || fail "the uninstaller ended with $status"
+# It has finished when its command returns.
+[ -z "$(reg_value "$key" DisplayName)" ] || fail "the uninstall entry stays"
+[ "$(left_in "$program_files")" = notes.txt ] || fail "left in the folder: $(ls "$program_files")"
 [ ! -e "$start_menu" ] || fail "the Start menu entries stay: $(ls "$start_menu")"
 [ "$(reg_value 'HKCU\Environment' Path)" = "$user_path" ] ||
   fail "PATH after the uninstall: $(reg_value 'HKCU\Environment' Path)"
@@ -176,6 +226,13 @@ cmp -s "$settings" "$work/settings.before" || fail "the uninstall changed or rem
 step "a PATH too long to change"
 long="C:\\$(printf 'x%.0s' $(seq 1100))"
 wine_tool reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long" /f >/dev/null
-run "$setup" /S /ADDTOPATH || fail "the install with a long PATH ended with $?"
+status=0
+run "$setup" /S /ADDTOPATH || status=$?
+[ $status = 8 ] || fail "the install with a long PATH ended with $status, not 8"
 [ "$(reg_value 'HKCU\Environment' Path)" = "$long" ] || fail "the installer changed a PATH it cannot hold"
+[ -f "$program_files/W_KX4860.exe" ] && [ -n "$(reg_value "$key" DisplayName)" ] || fail "not installed with a long PATH"
+grep -q "exit 8: installed, but PATH is too long" "$log" || fail "no line in the log: $(cat "$log" 2>&1)"
+
+# shellcheck source=tests/windows/installer/DeploymentScenarios.sh
+. "$(dirname "$0")/DeploymentScenarios.sh"
 echo "PASSED"
