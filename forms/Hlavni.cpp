@@ -11,6 +11,7 @@
 
 #include <array>
 #include <ctime>
+#include <filesystem>
 #include <new>
 
 namespace forms {
@@ -84,13 +85,19 @@ void TForm1::saveSettings()
 {
     if (!data_)
         return;
+    const kx::SettingsLocation where = kx::settingsLocation();
+    std::error_code error;
+    const bool existed = std::filesystem::exists(where.file, error);
     try {
         // What this run changed: another copy of the program may have saved
         // its own since.
         kx::SaveSettings(data_.get(), &loaded_);
-    } catch (const kx::IniWriteError &error) {
-        saveError_ = error.what();
+    } catch (const kx::IniWriteError &failure) {
+        saveError_ = failure.what();
+        return;
     }
+    if (where.place == kx::SettingsPlace::NotWritable && !existed && std::filesystem::exists(where.file, error))
+        saveNotice_ = text::settingsElsewhere(kx::utf8Path(where.file));
 }
 
 bool TForm1::onClosing()

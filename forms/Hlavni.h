@@ -45,6 +45,10 @@ public:
     // Why the settings could not be saved when the window closed; none when
     // they were (the close goes on either way).
     const std::optional<std::string> &saveError() const { return saveError_; }
+    // Where the settings went when this close made the user's own file
+    // because the program's folder is closed to it (told once: the next
+    // run finds the file); none otherwise.
+    const std::optional<std::string> &saveNotice() const { return saveNotice_; }
 
     // The settings into the file now, the window staying: the session
     // ends while a dialog is open, and the process will not outlive it.
@@ -75,6 +79,7 @@ private:
     Dialogs *dialogs_ = nullptr;
     Ask *ask_ = nullptr;
     std::optional<std::string> saveError_;
+    std::optional<std::string> saveNotice_;
     bool closed_ = false;
 };
 

@@ -195,6 +195,11 @@ std::string backupWriteFailed(std::string_view path)
     return "Soubor " + std::string(path) + " nelze uložit.";
 }
 
+std::string settingsElsewhere(std::string_view path)
+{
+    return "Do složky programu nelze zapisovat. Nastavení programu je uloženo v souboru " + std::string(path) + ".";
+}
+
 namespace {
 
 // A module's type without the blanks that pad it to eight characters.

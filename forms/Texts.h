@@ -82,6 +82,10 @@ std::string backupSaved(std::string_view identification, std::string_view path);
 std::string backupReadFailed(std::string_view why);
 std::string backupWriteFailed(std::string_view path);
 
+// Said once, as the program closes, when it first keeps its settings in the
+// user's folder because it may not write beside itself.
+std::string settingsElsewhere(std::string_view path);
+
 // "Obnovit konfiguraci": the open dialog's title, the questions, the
 // status panel.
 inline constexpr std::string_view kRestoreTitle = "Obnovit konfiguraci";

@@ -50,14 +50,25 @@ fs::path userConfigDir()
     return base.empty() ? fs::path() : base / kApplicationFolder;
 }
 
-fs::path settingsPathIn(const fs::path &exeDir)
+SettingsLocation settingsLocationIn(const fs::path &exeDir)
 {
     const fs::path beside = exeDir / kSettingsFileName;
-    if (!os::settingsStayBeside(exeDir, beside)) {
+    const SettingsPlace place = os::settingsPlace(exeDir, beside);
+    if (place != SettingsPlace::Beside) {
         if (const fs::path folder = userConfigDir(); !folder.empty())
-            return folder / kSettingsFileName;
+            return {folder / kSettingsFileName, place};
     }
-    return beside;
+    return {beside, SettingsPlace::Beside};
+}
+
+SettingsLocation settingsLocation()
+{
+    return settingsLocationIn(executableDir());
+}
+
+fs::path settingsPathIn(const fs::path &exeDir)
+{
+    return settingsLocationIn(exeDir).file;
 }
 
 fs::path settingsPath()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "InterfaceType.h"
+#include "SettingsPlace.h"
 #include "kx4860/BaudRates.h"
 #include "kx4860/Commands.h"
 #include "kx4860/DriverAbi.h"
@@ -91,10 +92,19 @@ std::filesystem::path userConfigDir();
 // Where a program in exeDir reads and writes its settings: beside itself
 // when it may write there (the folder, or a file already there), else the
 // same file name in userConfigDir(). A program in the binary folder it was
-// built to be installed in always uses userConfigDir(): root may write
-// there, but a file in a package's folder would serve every user and stay
-// behind when the package goes.
+// built to be installed in (on Windows: the folder an installer recorded)
+// always uses userConfigDir(): root may write there, but a file in a
+// package's folder would serve every user and stay behind when the package
+// goes.
 std::filesystem::path settingsPathIn(const std::filesystem::path &exeDir);
+// The same file and why it is there; Beside also when there is no user's
+// folder to go to.
+struct SettingsLocation {
+    std::filesystem::path file;
+    SettingsPlace place;
+};
+SettingsLocation settingsLocationIn(const std::filesystem::path &exeDir);
+SettingsLocation settingsLocation();
 // settingsPathIn(executableDir()): the one file the program and the tool use.
 std::filesystem::path settingsPath();
 // The file LoadSettings(TData *) reads: settingsPath(), or while that does

@@ -3,6 +3,8 @@
 // interface, an implementation per platform (posix/, win/).
 #pragma once
 
+#include "SettingsPlace.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -23,11 +25,12 @@ bool writeAndFlush(const std::filesystem::path &path, std::string_view bytes, bo
 // ($HOME, else the home of the password database); on Windows %APPDATA%.
 // Empty when there is none to be found.
 std::filesystem::path configHome();
-// Whether a program in exeDir keeps its settings file `beside` itself.
-// POSIX: not in the binary folder it was built to be installed in, nor in a
-// folder where the user may neither create the file nor write the one there.
-// Windows: not in the folder its installer recorded as the install location.
-bool settingsStayBeside(const std::filesystem::path &exeDir, const std::filesystem::path &beside);
+// Whether a program in exeDir keeps its settings file `beside` itself, and
+// why not: not when it is installed (POSIX: the binary folder it was built
+// to be installed in; Windows: the folder an installer recorded, or did
+// while this process ran), nor in a folder where the user may neither
+// create the file nor write the one there.
+SettingsPlace settingsPlace(const std::filesystem::path &exeDir, const std::filesystem::path &beside);
 // Makes each missing folder of the path, for the user alone; a failure
 // shows when the file is written there.
 void makeUserFolders(const std::filesystem::path &folder);

@@ -75,6 +75,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
         else
             QMessageBox::warning(this, windowTitle(), QString::fromStdString(*error));
     }
+    if (const auto &notice = form_.saveNotice()) {
+        if (terminating_)
+            std::fprintf(stderr, "W_KX4860: %s\n", notice->c_str());
+        else
+            QMessageBox::information(this, windowTitle(), QString::fromStdString(*notice));
+    }
     event->accept();
 }
 

@@ -28,6 +28,9 @@ protected:
         if (const auto &error = main_.form_.saveError())
             MessageBoxW(handle(), wide(*error).c_str(), wide(main_.form_.description().caption).c_str(),
                         MB_OK | MB_ICONWARNING);
+        if (const auto &notice = main_.form_.saveNotice())
+            MessageBoxW(handle(), wide(*notice).c_str(), wide(main_.form_.description().caption).c_str(),
+                        MB_OK | MB_ICONINFORMATION);
         DestroyWindow(handle());
     }
 

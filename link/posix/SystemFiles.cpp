@@ -79,12 +79,13 @@ fs::path configHome()
     return home.empty() ? fs::path() : home / ".config";
 }
 
-bool settingsStayBeside(const fs::path &exeDir, const fs::path &beside)
+SettingsPlace settingsPlace(const fs::path &exeDir, const fs::path &beside)
 {
     std::error_code error;
-    const bool installed = fs::equivalent(exeDir, KX_INSTALL_BINDIR, error);
+    if (fs::equivalent(exeDir, KX_INSTALL_BINDIR, error))
+        return SettingsPlace::Installed;
     const bool writable = mayWrite(exeDir, W_OK | X_OK) || (fs::is_regular_file(beside, error) && mayWrite(beside));
-    return !installed && writable;
+    return writable ? SettingsPlace::Beside : SettingsPlace::NotWritable;
 }
 
 void makeUserFolders(const fs::path &folder)

@@ -1,6 +1,9 @@
 #include "SystemFiles.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <io.h>
 #include <shlobj.h>
@@ -65,34 +68,90 @@ fs::path configHome()
 
 namespace {
 
-// Where the installer put the program: the InstallLocation of its uninstall
-// entry, in the registry view of the program's own width, as the installer
-// of that width writes it. Empty when it is not installed.
-fs::path installLocation()
+// A string value of HKLM in the registry view of the program's own width,
+// as the installer of that width writes it. Empty when there is none.
+fs::path machineValue(const wchar_t *key, const wchar_t *name)
 {
-    const wchar_t *key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\W_KX4860";
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
-            ERROR_SUCCESS ||
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
         bytes < sizeof(wchar_t))
         return {};
     std::wstring value(bytes / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
         return {};
     value.resize(wcsnlen(value.c_str(), value.size()));
     return value;
 }
 
+// Where an installer put the program: the InstallLocation of the setup
+// program's uninstall entry, or the one the Windows Installer package
+// writes (its own entry is named by a product code that changes with each
+// version).
+bool installedIn(const fs::path &exeDir)
+{
+    std::error_code error;
+    for (const wchar_t *key :
+         {L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\W_KX4860", L"Software\\W_KX4860"}) {
+        const fs::path installed = machineValue(key, L"InstallLocation");
+        if (!installed.empty() && fs::equivalent(exeDir, installed, error))
+            return true;
+    }
+    return false;
+}
+
+// Whether this user may make a file in the folder: a file of our own that
+// goes when it is closed. The folder's rights are the system's to weigh.
+bool mayCreateIn(const fs::path &folder)
+{
+    static std::atomic<unsigned> count{0};
+    const fs::path probe =
+        folder / (L"~W_kx4860-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count) + L".tmp");
+    const HANDLE file =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+// Whether this user may write the existing file, which stays as it is.
+bool mayWrite(const fs::path &path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
 } // namespace
 
-bool settingsStayBeside(const fs::path &exeDir, const fs::path &)
+SettingsPlace settingsPlace(const fs::path &exeDir, const fs::path &beside)
 {
-    // Not by trying to write beside the program: some systems (wine among
-    // them) let every user write under Program Files.
-    const fs::path installed = installLocation();
+    // Installed is decided by the installer's record, not by trying to write
+    // beside the program: some systems (wine among them) let every user write
+    // under Program Files. Once seen, it holds for the rest of the run: an
+    // uninstall while the program runs removes the record first, and the
+    // settings must not land in the folder being removed.
+    static std::mutex lock;
+    static std::vector<fs::path> seen;
+    {
+        const std::scoped_lock hold(lock);
+        std::error_code error;
+        for (const fs::path &folder : seen) {
+            if (fs::equivalent(exeDir, folder, error) || folder == exeDir)
+                return SettingsPlace::Installed;
+        }
+        if (installedIn(exeDir)) {
+            seen.push_back(exeDir);
+            return SettingsPlace::Installed;
+        }
+    }
     std::error_code error;
-    return installed.empty() || !fs::equivalent(exeDir, installed, error);
+    const bool writable = mayCreateIn(exeDir) || (fs::is_regular_file(beside, error) && mayWrite(beside));
+    return writable ? SettingsPlace::Beside : SettingsPlace::NotWritable;
 }
 
 void makeUserFolders(const fs::path &folder)

@@ -1,13 +1,19 @@
 // The main window's logic: the record it owns from its creation to its
 // close, the dialogs its menu opens, its status panels.
 #include "../support/Cp1250Bytes.h"
+#include "../support/ScopedVariable.h"
 #include "../support/SettingsFile.h"
+#include "../support/Unprivileged.h"
 #include "FormFixture.h"
 #include "Hlavni.h"
 #include "HledatModuly.h"
 #include "Pripojeni.h"
 #include "RecordingDialogs.h"
+#include "Texts.h"
 #include "kx4860/ResultCodes.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +249,83 @@ TEST_F(MainForm, AReadOnlySettingsFileIsLeftAsItIs)
     EXPECT_EQ(fs::status(file.path()).permissions(), readOnly);
     for (const fs::directory_entry &entry : fs::directory_iterator(file.path().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+}
+
+namespace fs = std::filesystem;
+
+// The program's folder closed to the user (it runs as nobody; the folder is
+// root's): the close that makes the user's own file says where that is, and
+// no later close says it again. A user free to write beside the program, or
+// a save that fails, says nothing of the kind.
+class SettingsNotice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(geteuid(), 0u) << "these tests switch to nobody and need root";
+        char pattern[] = "/tmp/kx-notice-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+        homeVariable.emplace("HOME", home.string());
+        configVariable.emplace("XDG_CONFIG_HOME", std::nullopt);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    struct Closed {
+        std::optional<std::string> notice, error;
+    };
+    // One run of the program: created, closed as the user closes it.
+    static Closed run(bool asNobody)
+    {
+        std::optional<Unprivileged> user;
+        if (asNobody)
+            user.emplace();
+        TForm1 form;
+        EXPECT_TRUE(form.closing());
+        return {form.saveNotice(), form.saveError()};
+    }
+
+    fs::path home;
+    SettingsFile clean; // none beside the program before or after
+    std::optional<ScopedVariable> homeVariable, configVariable;
+};
+
+TEST_F(SettingsNotice, TheFirstCloseSaysWhereTheSettingsWent)
+{
+    const fs::path userFile = home / ".config" / "W_KX4860" / "W_kx4860.ini";
+    const Closed first = run(true);
+    EXPECT_FALSE(first.error);
+    ASSERT_TRUE(fs::is_regular_file(userFile));
+    EXPECT_EQ(first.notice, forms::text::settingsElsewhere(userFile.string()));
+    EXPECT_NE(first.notice->find(userFile.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(SettingsFile::path()));
+
+    const Closed second = run(true);
+    EXPECT_FALSE(second.error);
+    EXPECT_FALSE(second.notice) << "said once";
+}
+
+TEST_F(SettingsNotice, NothingToSayBesideTheProgramOrWhenTheSaveFails)
+{
+    const Closed root = run(false);
+    EXPECT_FALSE(root.notice);
+    EXPECT_FALSE(root.error);
+    EXPECT_TRUE(fs::is_regular_file(SettingsFile::path())) << "root may write beside the program";
+    SettingsFile::clear();
+
+    const fs::path closed = home / "closed";
+    ASSERT_TRUE(fs::create_directory(closed));
+    fs::permissions(closed,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    ScopedVariable config("XDG_CONFIG_HOME", closed.string());
+    const Closed failed = run(true);
+    EXPECT_TRUE(failed.error);
+    EXPECT_FALSE(failed.notice);
+    EXPECT_TRUE(fs::is_empty(closed));
 }
 
 } // namespace

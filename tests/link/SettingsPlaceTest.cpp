@@ -2,6 +2,7 @@
 // write there, else in the user's configuration folder. The user's side runs
 // as nobody, whose rights the folders below are set up for.
 #include "../support/Cp1250Bytes.h"
+#include "../support/ScopedVariable.h"
 #include "../support/SettingsFile.h"
 #include "../support/Unprivileged.h"
 #include "Dekl.h"
@@ -22,34 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or clears an environment variable until the end of the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, std::optional<std::string> value)
-        : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 std::string readFile(const fs::path &path)
 {
@@ -113,6 +86,7 @@ struct PlaceCase {
     Folder folder;
     Beside file;
     Lands lands;
+    kx::SettingsPlace why; // what the program tells the user from
 };
 
 class Place : public SettingsPlace, public ::testing::WithParamInterface<PlaceCase> {};
@@ -134,7 +108,7 @@ TEST_P(Place, SaveLandsWhereThePathSays)
         ASSERT_EQ(chmod(beside.c_str(), c.file == Beside::ReadOnly ? 0444 : 0644), 0);
     }
     const fs::path expected = c.lands == Lands::Beside ? beside : userFile();
-    fs::path path;
+    kx::SettingsLocation location;
     kx::TData data;
     kx::SetDefaults(&data);
     data.moduleAddress = 42;
@@ -143,10 +117,11 @@ TEST_P(Place, SaveLandsWhereThePathSays)
         std::optional<Unprivileged> user;
         if (c.who == Who::Nobody)
             user.emplace();
-        path = kx::settingsPath();
+        location = kx::settingsLocation();
         saved = kx::SaveSettings(&data);
     }
-    EXPECT_EQ(path, expected);
+    EXPECT_EQ(location.file, expected);
+    EXPECT_EQ(location.place, c.why);
     EXPECT_TRUE(saved);
     EXPECT_NE(readFile(expected).find("Adresa=42\r\n"), std::string::npos);
     if (c.lands == Lands::UserFolder) {
@@ -158,12 +133,16 @@ TEST_P(Place, SaveLandsWhereThePathSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Place,
-    ::testing::Values(
-        PlaceCase{"rootBesideTheProgram", Who::Root, Folder::AsItIs, Beside::None, Lands::Beside},
-        PlaceCase{"userInAFolderOfHisOwn", Who::Nobody, Folder::NobodysOwn, Beside::None, Lands::Beside},
-        PlaceCase{"userWithAWritableFileThere", Who::Nobody, Folder::AsItIs, Beside::WritableByNobody, Lands::Beside},
-        PlaceCase{"userWithoutRightsThere", Who::Nobody, Folder::AsItIs, Beside::None, Lands::UserFolder},
-        PlaceCase{"userWithAReadOnlyFileThere", Who::Nobody, Folder::AsItIs, Beside::ReadOnly, Lands::UserFolder}),
+    ::testing::Values(PlaceCase{"rootBesideTheProgram", Who::Root, Folder::AsItIs, Beside::None, Lands::Beside,
+                                kx::SettingsPlace::Beside},
+                      PlaceCase{"userInAFolderOfHisOwn", Who::Nobody, Folder::NobodysOwn, Beside::None, Lands::Beside,
+                                kx::SettingsPlace::Beside},
+                      PlaceCase{"userWithAWritableFileThere", Who::Nobody, Folder::AsItIs, Beside::WritableByNobody,
+                                Lands::Beside, kx::SettingsPlace::Beside},
+                      PlaceCase{"userWithoutRightsThere", Who::Nobody, Folder::AsItIs, Beside::None, Lands::UserFolder,
+                                kx::SettingsPlace::NotWritable},
+                      PlaceCase{"userWithAReadOnlyFileThere", Who::Nobody, Folder::AsItIs, Beside::ReadOnly,
+                                Lands::UserFolder, kx::SettingsPlace::NotWritable}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsPlace, UserFoldersAreMadeForTheUserAlone)
@@ -281,7 +260,10 @@ TEST(InstalledProgram, UsesTheUsersFolderEvenForRoot)
     ASSERT_EQ(geteuid(), 0u);
     ScopedVariable home("HOME", "/home/a");
     ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
-    EXPECT_EQ(kx::settingsPathIn(KX_TEST_INSTALL_BINDIR), fs::path("/home/a/.config/W_KX4860/W_kx4860.ini"));
+    const kx::SettingsLocation installed = kx::settingsLocationIn(KX_TEST_INSTALL_BINDIR);
+    EXPECT_EQ(installed.file, fs::path("/home/a/.config/W_KX4860/W_kx4860.ini"));
+    EXPECT_EQ(installed.place, kx::SettingsPlace::Installed);
+    EXPECT_EQ(kx::settingsPathIn(KX_TEST_INSTALL_BINDIR), installed.file);
     EXPECT_EQ(kx::settingsPathIn(kx::executableDir()), kx::executableDir() / "W_kx4860.ini");
 }
 
