@@ -106,7 +106,21 @@ bool TForm1::onClosing()
     // dialog closes after its own.
     if (anySequence())
         return false;
+    const bool first = !closed_;
     FormClose();
+    // The close goes on; the user learns that the settings are not kept.
+    if (first && saveError_) {
+        if (report_)
+            std::fprintf(report_, "W_KX4860: %s\n", saveError_->c_str());
+        else if (ask_)
+            ask_->tell(kMainWindow.caption, *saveError_, true);
+    }
+    if (first && saveNotice_) {
+        if (report_)
+            std::fprintf(report_, "W_KX4860: %s\n", saveNotice_->c_str());
+        else if (ask_)
+            ask_->tell(kMainWindow.caption, *saveNotice_, false);
+    }
     return true;
 }
 

@@ -4,8 +4,10 @@
 
 #include "Ask.h"
 #include "Dekl.h"
+#include "Dialogs.h"
 #include "Form.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,17 +15,6 @@
 namespace forms {
 
 extern const Description kMainWindow;
-
-enum class Dialog { Connection, AddressAndBaud, Network, FindModules, Restore };
-
-// How the main window's renderer shows a dialog.
-class Dialogs {
-public:
-    virtual ~Dialogs() = default;
-    // A new dialog of the kind on the record, shown modally; returns when
-    // it has closed.
-    virtual void run(Dialog dialog, kx::TData &data) = 0;
-};
 
 // The commands of the tools menu, each disabled while a sequence runs.
 inline constexpr std::string_view kToolsItems[] = {"HledatModuly1", "ZalohovatKonfiguraci1", "ObnovitKonfiguraci1",
@@ -43,12 +34,15 @@ public:
     // Null when the record could not be allocated.
     kx::TData *data() const { return data_.get(); }
     // Why the settings could not be saved when the window closed; none when
-    // they were (the close goes on either way).
+    // they were (the close goes on either way). The user is told through
+    // the Ask, or on `report` when no one may be there to answer (a signal,
+    // the end of the session): one line, "W_KX4860: " and the reason.
     const std::optional<std::string> &saveError() const { return saveError_; }
     // Where the settings went when this close made the user's own file
     // because the program's folder is closed to it (told once: the next
     // run finds the file); none otherwise.
     const std::optional<std::string> &saveNotice() const { return saveNotice_; }
+    void reportUnattended(std::FILE *report) { report_ = report; }
 
     // The settings into the file now, the window staying: the session
     // ends while a dialog is open, and the process will not outlive it.
@@ -80,6 +74,7 @@ private:
     Ask *ask_ = nullptr;
     std::optional<std::string> saveError_;
     std::optional<std::string> saveNotice_;
+    std::FILE *report_ = nullptr;
     bool closed_ = false;
 };
 

@@ -1,15 +1,9 @@
 #include "MainWindow.h"
 
 #include "Dialog.h"
-#include "HledatModuly.h"
-#include "NastavAdr.h"
-#include "ObnovitKonfiguraci.h"
-#include "Pripojeni.h"
-#include "SitoveParam.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <cstdio>
 
@@ -39,24 +33,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::run(forms::Dialog dialog, kx::TData &data)
 {
-    std::unique_ptr<forms::Form> logic;
-    switch (dialog) {
-    case forms::Dialog::Connection:
-        logic = std::make_unique<forms::TForm2>(&data);
-        break;
-    case forms::Dialog::AddressAndBaud:
-        logic = std::make_unique<forms::TForm12>(&data);
-        break;
-    case forms::Dialog::Network:
-        logic = std::make_unique<forms::TForm5>(&data);
-        break;
-    case forms::Dialog::FindModules:
-        logic = std::make_unique<forms::THledatModuly>(&data);
-        break;
-    case forms::Dialog::Restore:
-        logic = std::make_unique<forms::TObnovitKonfiguraci>(&data, &ask_);
-        break;
-    }
+    const std::unique_ptr<forms::Form> logic = forms::makeDialog(dialog, data, ask_);
     Dialog window(*logic, this);
     window.exec();
 }
@@ -64,24 +41,10 @@ void MainWindow::run(forms::Dialog dialog, kx::TData &data)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Refused while a sequence runs, here or in a dialog.
-    if (!form_.closing()) {
+    if (form_.closing())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    // The close goes on; the user learns that the settings are not kept.
-    if (const auto &error = form_.saveError()) {
-        if (terminating_)
-            std::fprintf(stderr, "W_KX4860: %s\n", error->c_str());
-        else
-            QMessageBox::warning(this, windowTitle(), QString::fromStdString(*error));
-    }
-    if (const auto &notice = form_.saveNotice()) {
-        if (terminating_)
-            std::fprintf(stderr, "W_KX4860: %s\n", notice->c_str());
-        else
-            QMessageBox::information(this, windowTitle(), QString::fromStdString(*notice));
-    }
-    event->accept();
 }
 
 QLabel *MainWindow::panel(int index) const
@@ -91,7 +54,7 @@ QLabel *MainWindow::panel(int index) const
 
 void MainWindow::closeForTermination()
 {
-    terminating_ = true;
+    form_.reportUnattended(stderr);
     close();
 }
 

@@ -22,9 +22,9 @@ public:
     kx::TData *data() const { return form_.data(); }
     // Status bar panel 0 to 3.
     QLabel *panel(int index) const;
-    // Closes as the close box does, for a stop from outside (a signal): a
-    // settings file that cannot be written is reported on stderr, since no
-    // one may be there to answer a message box.
+    // Closes as the close box does, for a stop from outside (a signal): no
+    // one may be there to answer a message box, so the logic reports on
+    // stderr.
     void closeForTermination();
 
     void run(forms::Dialog dialog, kx::TData &data) override;
@@ -36,7 +36,6 @@ private:
     forms::TForm1 form_;
     QtAsk ask_{this};
     std::unique_ptr<QtForm> renderer_;
-    bool terminating_ = false;
 };
 
 } // namespace app

@@ -1,16 +1,11 @@
 #include "MainWindow.h"
 
-#include "HledatModuly.h"
-#include "NastavAdr.h"
-#include "ObnovitKonfiguraci.h"
-#include "Pripojeni.h"
-#include "SitoveParam.h"
-#include "Text.h"
+#include <cstdio>
 
 namespace app::win {
 
-// The main window's close: the settings are saved (the logic's close), a
-// file that cannot be written is reported, and the program ends.
+// The main window's close: the settings are saved (the logic's close, which
+// tells of a file that cannot be written), and the program ends.
 class MainWindow::Window : public FormWindow {
 public:
     explicit Window(MainWindow &main)
@@ -25,12 +20,6 @@ protected:
         // A modal dialog is closed first, as its owner is disabled.
         if (main_.running_ || !main_.form_.closing())
             return;
-        if (const auto &error = main_.form_.saveError())
-            MessageBoxW(handle(), wide(*error).c_str(), wide(main_.form_.description().caption).c_str(),
-                        MB_OK | MB_ICONWARNING);
-        if (const auto &notice = main_.form_.saveNotice())
-            MessageBoxW(handle(), wide(*notice).c_str(), wide(main_.form_.description().caption).c_str(),
-                        MB_OK | MB_ICONINFORMATION);
         DestroyWindow(handle());
     }
 
@@ -48,6 +37,7 @@ protected:
             // nothing open the window closes as its close box closes it, a
             // failed save asked of no one.
             if (wParam) {
+                main_.form_.reportUnattended(stderr);
                 if (main_.running_ || forms::Form::anySequence())
                     main_.form_.saveSettings();
                 else if (main_.form_.closing())
@@ -90,24 +80,7 @@ void MainWindow::show(int how)
 
 void MainWindow::run(forms::Dialog dialog, kx::TData &data)
 {
-    std::unique_ptr<forms::Form> logic;
-    switch (dialog) {
-    case forms::Dialog::Connection:
-        logic = std::make_unique<forms::TForm2>(&data);
-        break;
-    case forms::Dialog::AddressAndBaud:
-        logic = std::make_unique<forms::TForm12>(&data);
-        break;
-    case forms::Dialog::Network:
-        logic = std::make_unique<forms::TForm5>(&data);
-        break;
-    case forms::Dialog::FindModules:
-        logic = std::make_unique<forms::THledatModuly>(&data);
-        break;
-    case forms::Dialog::Restore:
-        logic = std::make_unique<forms::TObnovitKonfiguraci>(&data, &ask_);
-        break;
-    }
+    const std::unique_ptr<forms::Form> logic = forms::makeDialog(dialog, data, ask_);
     running_ = true;
     runModal(*logic, window_->handle());
     running_ = false;

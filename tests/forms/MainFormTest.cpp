@@ -7,11 +7,16 @@
 #include "FormFixture.h"
 #include "Hlavni.h"
 #include "HledatModuly.h"
+#include "NastavAdr.h"
+#include "ObnovitKonfiguraci.h"
 #include "Pripojeni.h"
 #include "RecordingDialogs.h"
+#include "ScriptedAsk.h"
+#include "SitoveParam.h"
 #include "Texts.h"
 #include "kx4860/ResultCodes.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -326,6 +331,142 @@ TEST_F(SettingsNotice, NothingToSayBesideTheProgramOrWhenTheSaveFails)
     EXPECT_TRUE(failed.error);
     EXPECT_FALSE(failed.notice);
     EXPECT_TRUE(fs::is_empty(closed));
+}
+
+// The dialogs as both renderers show them: made by the form layer for the
+// command, on the main window's record, opened; the test acts in each.
+class MadeDialogs : public forms::Dialogs {
+public:
+    explicit MadeDialogs(forms::Ask &ask)
+        : ask_(ask)
+    {
+    }
+    void run(Dialog dialog, kx::TData &data) override
+    {
+        const std::unique_ptr<forms::Form> made = forms::makeDialog(dialog, data, ask_);
+        RecordingView view(*made);
+        made->opened();
+        shown.push_back(&made->description());
+        if (inDialog)
+            inDialog(*made);
+    }
+    std::vector<const forms::Description *> shown;
+    std::function<void(forms::Form &)> inDialog;
+
+private:
+    forms::Ask &ask_;
+};
+
+TEST_F(MainForm, EachCommandOpensItsOwnWindowOnTheMainWindowsRecord)
+{
+    struct Case {
+        const char *item;
+        const forms::Description &window;
+    };
+    const Case cases[] = {
+        {"Pipojen1", forms::kConnectionDialog},         {"AdresaRychlost1", forms::kAddressDialog},
+        {"NastavAIN1", forms::kNetworkDialog},          {"HledatModuly1", forms::kFindModulesDialog},
+        {"ObnovitKonfiguraci1", forms::kRestoreDialog},
+    };
+    TForm1 form;
+    ScriptedAsk ask;
+    MadeDialogs dialogs(ask);
+    form.attachDialogs(&dialogs);
+    form.attachAsk(&ask);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        dialogs.shown.clear();
+        form.chosen(c.item);
+        EXPECT_EQ(dialogs.shown, std::vector<const forms::Description *>{&c.window});
+    }
+    // The connection dialog shows the record's address, as the main window
+    // holds it now; the restore asks through the main window's Ask.
+    form.data()->moduleAddress = 42;
+    std::string shownAddress;
+    dialogs.inDialog = [&](forms::Form &made) { shownAddress = made.state("Edit1").text; };
+    form.chosen("Pipojen1");
+    EXPECT_EQ(shownAddress, "42");
+    KxHandle handle = 0;
+    ASSERT_EQ(kx::DriverInit(kx::kUsbConverter, handle, form.data()->initBlock), 0);
+    form.data()->interfaceType = kx::kUsbConverter;
+    form.data()->driverHandle = handle;
+    form.data()->connected = true;
+    dialogs.inDialog = [](forms::Form &made) { made.pressed("Button1"); }; // Otevřít zálohu
+    form.chosen("ObnovitKonfiguraci1");
+    ASSERT_EQ(ask.asked.size(), 1u);
+    EXPECT_EQ(ask.asked[0].rfind("open ", 0), 0u) << ask.asked[0];
+}
+
+std::string contents(std::FILE *stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        text += char(c);
+    return text;
+}
+
+// A settings file that cannot be written is said once, after the connection
+// is closed, through the Ask; when no one may be there to answer, in one
+// line on the stream the renderer gives.
+TEST_F(MainForm, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheCloseGoesOn)
+{
+    struct Case {
+        const char *name;
+        bool writable;
+        bool ask;
+        bool unattended;
+        bool told;
+    };
+    const Case cases[] = {
+        {"asked", false, true, false, true},
+        {"unattended", false, true, true, true},
+        {"no Ask, no report", false, false, false, false},
+        {"saved", true, true, false, false},
+        {"saved, unattended", true, true, true, false},
+    };
+    const std::string failed = "Unable to write to " + file.path().string();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile::clear();
+        if (!c.writable) {
+            ASSERT_TRUE(std::filesystem::create_directory(file.path()));
+        }
+        ScriptedAsk ask;
+        std::FILE *report = std::tmpfile();
+        ASSERT_NE(report, nullptr);
+        {
+            TForm1 form;
+            KxHandle handle = 0;
+            ASSERT_EQ(kx::DriverInit(kx::kUsbConverter, handle, form.data()->initBlock), 0);
+            form.data()->interfaceType = kx::kUsbConverter;
+            form.data()->driverHandle = handle;
+            form.data()->connected = true;
+            // What is said comes after the connection has closed.
+            DoneWitness witness;
+            FakeState *state = fakeState("QUSB4860");
+            ASSERT_NE(state, nullptr);
+            state->onDone = recordDone;
+            state->onDoneContext = &witness;
+            bool closedFirst = false;
+            ask.onTell = [&] { closedFirst = witness.calls == 1; };
+            if (c.ask)
+                form.attachAsk(&ask);
+            if (c.unattended)
+                form.reportUnattended(report);
+            EXPECT_TRUE(form.closing());
+            EXPECT_TRUE(form.closing()) << "a second close says nothing more";
+            EXPECT_EQ(form.saveError().has_value(), !c.writable);
+            if (c.told && !c.unattended) {
+                EXPECT_TRUE(closedFirst);
+            }
+        }
+        const Strings asked = c.told && !c.unattended ? Strings{"! " + failed} : Strings{};
+        EXPECT_EQ(ask.asked, asked);
+        EXPECT_EQ(contents(report), c.told && c.unattended ? "W_KX4860: " + failed + "\n" : "");
+        std::fclose(report);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -38,11 +39,14 @@ public:
     void tell(std::string_view, std::string_view message, bool warning) override
     {
         asked.push_back((warning ? "! " : "i ") + std::string(message));
+        if (onTell)
+            onTell();
     }
 
     std::optional<std::string> file; // none: the user cancels the dialog
     std::deque<bool> answers;        // yes or no, in turn; no once they run out
     std::vector<std::string> asked;
+    std::function<void()> onTell; // what the user sees meanwhile
 };
 
 // A new folder under the system's temporary one, removed with all it holds.
