@@ -384,7 +384,8 @@ bad:
 FunctionEnd
 
 ; The folder a /D= asked for, as typed ($R9; "" without one): the installer
-; puts its default in place of an invalid one before .onInit sees it.
+; puts its default in place of an invalid one before .onInit sees it, and
+; ignores a quoted "/D=...", whose quote then makes it invalid here.
 Function requestedFolder
   System::Call 'kernel32::GetCommandLine() t .r0'
   StrCpy $R9 ""
@@ -393,6 +394,7 @@ Function requestedFolder
     StrCpy $2 $0 4 $1
     ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
     ${If} $2 S== " /D="
+    ${OrIf} $2 S== '"/D='
       IntOp $1 $1 + 4
       StrCpy $R9 $0 "" $1
       ${ExitDo}

@@ -87,6 +87,7 @@ invalid_folders=(
   'C:\kx\a*b'
   'C:\kx\a:b'
   '\\server\share'
+  'C:\kx\a b' # quoted by wine for the blank, which the installer would ignore
 )
 scenario_invalid_folders() {
   echo "mine" >"$kx/W_KX4860"
