@@ -74,7 +74,11 @@ endif()
 enable_testing()
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${KX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest is not ours: a warning in it does not stop the build.
+block()
+  set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+  add_subdirectory(${KX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endblock()
 
 # The UDP peer of the tests runs on this machine, so it is built for it.
 if(KX_HOST_SIM)
@@ -86,6 +90,7 @@ else()
     SOURCE_DIR ${CMAKE_SOURCE_DIR}/cmake/host-sim
     BINARY_DIR ${CMAKE_BINARY_DIR}/host-sim
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DKX_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+               -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
     # One job: the outer build already runs two.
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 1
     BUILD_ALWAYS ON

@@ -11,12 +11,13 @@ scripts/deps.sh
 build=build/package-build
 out=build/package
 
-# Debian's compiler and linker flags (hardening among them).
+# Debian's compiler and linker flags (hardening among them); a warning
+# stops the build, as in the presets CI builds.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_PREFIX=/usr \
-  -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF \
+  -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" \
