@@ -297,6 +297,8 @@ Function ${UN}takeMutex
   System::Call 'kernel32::CreateMutex(p 0, i 0, t "${MUTEX}") p .r0 ?e'
   Pop $1
   ${If} $1 = 183 ; ERROR_ALREADY_EXISTS
+    ; Not held while the message waits for the user.
+    System::Call 'kernel32::CloseHandle(p r0)'
     MessageBox MB_OK|MB_ICONSTOP "Instalační nebo odinstalační program W_KX4860 už běží.$\r$\nAn installer or uninstaller of W_KX4860 is running already." /SD IDOK
     StrCpy $R8 ${EXIT_BUSY}
     StrCpy $R7 "another installer or uninstaller of ${PRODUCT} runs"

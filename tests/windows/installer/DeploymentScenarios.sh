@@ -187,13 +187,18 @@ scenario_file_not_written() {
 # an invalid folder, which they refuse (3) once they get past the lock (6).
 scenario_second_installer() {
   run "$setup" >"$work/first.out" 2>&1 &
-  local first=$! status
+  local first=$!
+  # Loaded first; a refused installer holds no lock, so a 6 below is the
+  # first one's.
+  wait_for 60 mapped "$setup" || fail "the first installer did not start: $(cat "$work/first.out")"
   wait_for 60 eval '[ "$(status_of run "$setup" /S "/D=C:\\")" = 6 ]' ||
     fail "a second installer was not refused"
   logged "exit 6: another installer or uninstaller of W_KX4860 runs"
   wine_tool taskkill /f /im "$(basename "$setup")" >/dev/null
   wait "$first" 2>/dev/null || true
-  expect_status 3 "the installer after the first ended" run "$setup" /S '/D=C:\'
+  # The lock goes with the process, which the server may note a moment later.
+  wait_for 30 eval '[ "$(status_of run "$setup" /S "/D=C:\\")" = 3 ]' ||
+    fail "the installer after the first ended is still refused"
   nothing_installed
 }
 
