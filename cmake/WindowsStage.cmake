@@ -1,6 +1,6 @@
 # Stages, strips and packs the Windows files (cmake/WindowsPackage.cmake):
 #   cmake -DSOURCE= -DOUT= -DNAME= -DARCH= -DVERSION= -DVIVERSION= -DFILES=
-#         -DICON= -DOBJCOPY= -DMAKENSIS= -P WindowsStage.cmake
+#         -DICON= -DOBJCOPY= -DMAKENSIS= -DWIXL= -DMSIBUILD= -P WindowsStage.cmake
 # FILES: the programs and DLLs, separated by "|".
 # The zip's entries carry one fixed time, so the same files give the same zip.
 set(stage ${OUT}/stage/${NAME})
@@ -74,3 +74,7 @@ endif()
 file(TO_NATIVE_PATH ${stage} native_stage)
 run(${MAKENSIS} -V2 -WX -DVERSION=${VERSION} -DVIVERSION=${VIVERSION} -DARCH=${ARCH} -DSTAGE=${stage}
     -DICON=${ICON} -DOUTFILE=${OUT}/${NAME}-setup.exe ${SOURCE}/packaging/windows/installer.nsi)
+
+# The Windows Installer package, from the same files.
+run(${CMAKE_COMMAND} -DSOURCE=${SOURCE} -DSTAGE=${stage} -DARCH=${ARCH} -DVERSION=${VERSION} -DICON=${ICON}
+    -DOUTFILE=${OUT}/${NAME}.msi -DWIXL=${WIXL} -DMSIBUILD=${MSIBUILD} -P ${SOURCE}/cmake/WindowsMsi.cmake)

@@ -3,7 +3,8 @@
 # MinGW-w64 cross compilers (posix threads, for std::thread and std::mutex),
 # wine for both 32- and 64-bit programs, a virtual X display for the windows,
 # the GoogleTest sources to cross-build, g++ for the kx4860-sim the tests
-# talk to, rsvg-convert and icotool for the program's icon, NSIS, and
+# talk to, rsvg-convert and icotool for the program's icon, NSIS, wixl and
+# msibuild (msitools) for the Windows Installer package, and
 # wine's own fonts (the window captions' buttons, MS Sans Serif). As root
 # with apt-get, otherwise it names the commands to run and stops. Extra
 # package names may be given as arguments. A first install on a fresh
@@ -18,7 +19,7 @@ packages=(cmake ninja-build g++
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
-  xvfb xauth googletest librsvg2-bin icoutils nsis fonts-wine "$@")
+  xvfb xauth googletest librsvg2-bin icoutils nsis wixl msitools fonts-wine "$@")
 
 # wine32 is an i386 package: without that architecture apt cannot see it.
 need_i386=false

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The files scripts/package-windows.sh makes, one path a line: for each
-# preset named (win64, win32), the installer and the zip of the project's
-# version in BUILD/<preset>/package. Exit 0 when each of them is there;
+# preset named (win64, win32), the installers and the zip of the project's
+# version in BUILD/<preset>/package (W_KX4860-VERSION-PRESET-setup.exe,
+# .zip, .msi). Exit 0 when each of them is there;
 # exit 1, naming each one missing on standard error, when one is not.
 #   scripts/windows-package-files.sh BUILD PRESET...
 set -euo pipefail
@@ -21,7 +22,7 @@ fi
 
 missing=0
 for preset in "$@"; do
-  for file in "W_KX4860-$version-$preset-setup.exe" "W_KX4860-$version-$preset.zip"; do
+  for file in "W_KX4860-$version-$preset-setup.exe" "W_KX4860-$version-$preset.zip" "W_KX4860-$version-$preset.msi"; do
     path=$build/$preset/package/$file
     if [ -f "$path" ]; then
       printf '%s\n' "$path"

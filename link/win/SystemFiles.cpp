@@ -92,7 +92,11 @@ bool installedIn(const fs::path &exeDir)
     std::error_code error;
     for (const wchar_t *key :
          {L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\W_KX4860", L"Software\\W_KX4860"}) {
-        const fs::path installed = machineValue(key, L"InstallLocation");
+        fs::path installed = machineValue(key, L"InstallLocation");
+        // Windows Installer ends a folder with a backslash, which the
+        // comparison's stat refuses.
+        if (installed.has_relative_path() && !installed.has_filename())
+            installed = installed.parent_path();
         if (!installed.empty() && fs::equivalent(exeDir, installed, error))
             return true;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The last step of scripts/package-windows.sh, run alone over a folder of
-# made files: it lists exactly the installers and zips made, one a line,
+# made files: it lists exactly the installers, zips and MSIs made, one a line,
 # and exits 0; a file not made is named and the exit is 1.
 #   WindowsPackageFilesTest.sh VERSION
 set -uo pipefail
@@ -33,10 +33,12 @@ made() {
 }
 
 all=("win64/package/W_KX4860-$version-win64-setup.exe" "win64/package/W_KX4860-$version-win64.zip"
-  "win32/package/W_KX4860-$version-win32-setup.exe" "win32/package/W_KX4860-$version-win32.zip")
+  "win64/package/W_KX4860-$version-win64.msi"
+  "win32/package/W_KX4860-$version-win32-setup.exe" "win32/package/W_KX4860-$version-win32.zip"
+  "win32/package/W_KX4860-$version-win32.msi")
 
 # The script's own last line, run from a copy of the repository's top
-# folder whose build folder holds the four files.
+# folder whose build folder holds the six files.
 top=$work/top
 mkdir -p "$top"
 ln -s "$source/scripts" "$top/scripts"
@@ -55,10 +57,11 @@ $expected"
 
 # The listing alone: case | presets | files made | exit | listed | named on standard error
 cases=(
-  "both presets, all made|win64 win32|0 1 2 3|0|0 1 2 3|"
-  "win64 alone|win64|0 1|0|0 1|"
-  "the win32 zip not made|win64 win32|0 1 2|1|0 1 2|3"
-  "nothing made|win64 win32||1||0 1 2 3"
+  "both presets, all made|win64 win32|0 1 2 3 4 5|0|0 1 2 3 4 5|"
+  "win64 alone|win64|0 1 2|0|0 1 2|"
+  "the win32 zip not made|win64 win32|0 1 2 3 5|1|0 1 2 3 5|4"
+  "the win64 msi not made|win64 win32|0 1 3 4 5|1|0 1 3 4 5|2"
+  "nothing made|win64 win32||1||0 1 2 3 4 5"
 )
 build=$work/build
 for row in "${cases[@]}"; do
