@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <thread>
 
 namespace forms {
 
@@ -14,6 +15,27 @@ namespace {
 // sequences run among them.
 std::vector<Form *> liveForms;
 int runningSequences = 0;
+
+// The painting of a window held while many of its controls change.
+class Held {
+public:
+    explicit Held(View *view)
+        : view_(view)
+    {
+        if (view_)
+            view_->holdPainting(true);
+    }
+    ~Held()
+    {
+        if (view_)
+            view_->holdPainting(false);
+    }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+
+private:
+    View *view_;
+};
 
 } // namespace
 
@@ -265,6 +287,7 @@ void Form::pause()
 {
     if (view_)
         view_->pause();
+    std::this_thread::sleep_for(kPause);
 }
 
 void Form::close()
@@ -284,20 +307,24 @@ Form::Sequence::Sequence(Form &form)
     if (runningSequences++ == 0)
         form_.tellOthers(true);
     const auto &controls = form_.description_.controls;
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const Kind kind = controls[i].kind;
-        if (controls[i].stops) {
-            form_.states_[i].enabled = true;
-            form_.notify(i);
-            continue;
-        }
-        const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button || kind == Kind::Table;
-        // Each gets back the state it had: a field hidden or disabled for
-        // the interface type stays so.
-        if (input && form_.states_[i].enabled) {
-            form_.states_[i].enabled = false;
-            form_.notify(i);
-            disabled_.push_back(i);
+    {
+        // One repaint for them all, not one each.
+        const Held held(form_.view_);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Kind kind = controls[i].kind;
+            if (controls[i].stops) {
+                form_.states_[i].enabled = true;
+                form_.notify(i);
+                continue;
+            }
+            const bool input = kind == Kind::Edit || kind == Kind::List || kind == Kind::Button || kind == Kind::Table;
+            // Each gets back the state it had: a field hidden or disabled for
+            // the interface type stays so.
+            if (input && form_.states_[i].enabled) {
+                form_.states_[i].enabled = false;
+                form_.notify(i);
+                disabled_.push_back(i);
+            }
         }
     }
     // Esc and the stop button's access key act at once, and Tab starts
@@ -312,15 +339,18 @@ Form::Sequence::Sequence(Form &form)
 
 Form::Sequence::~Sequence()
 {
-    for (const size_t i : disabled_) {
-        form_.states_[i].enabled = true;
-        form_.notify(i);
-    }
     const auto &controls = form_.description_.controls;
-    for (size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].stops) {
-            form_.states_[i].enabled = false;
+    {
+        const Held held(form_.view_);
+        for (const size_t i : disabled_) {
+            form_.states_[i].enabled = true;
             form_.notify(i);
+        }
+        for (size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].stops) {
+                form_.states_[i].enabled = false;
+                form_.notify(i);
+            }
         }
     }
     form_.busy_ = false;

@@ -6,6 +6,7 @@
 // window's behaviour is the logic's alone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -77,6 +78,10 @@ struct Description {
     std::span<const MenuItem> menu = {};
 };
 
+// The pause between two module transactions: the pending window messages,
+// then this long a wait.
+inline constexpr std::chrono::milliseconds kPause{1};
+
 inline constexpr std::string_view kFontFace = "MS Sans Serif";
 inline constexpr int kFontPixels = 11; // "height -11", 8 points at 96 DPI
 inline constexpr int kStatusBarHeight = 19;
@@ -102,8 +107,12 @@ public:
     virtual void changed(size_t control) = 0;
     // ... and paints it now: a module sequence keeps the window busy.
     virtual void paint(size_t control) = 0;
-    // Lets the pending window messages be processed, then waits 1 ms: the
-    // pause between two module transactions.
+    // Many controls change together (the inputs a sequence disables, and
+    // gives back): from `true` to `false` the renderer paints none of the
+    // window, then all of it once, when it next paints. Never around paint().
+    virtual void holdPainting(bool hold) = 0;
+    // Lets the pending window messages be processed (the pause between two
+    // module transactions, which then waits kPause).
     virtual void pause() = 0;
     // Closes the window.
     virtual void close() = 0;
@@ -196,6 +205,7 @@ protected:
     void setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index);
     // One more row, painted at once: a sequence finds it.
     void addRow(std::string_view name, std::vector<std::string> row);
+    // The pending window messages, then kPause.
     void pause();
     void close();
     // The field a message names gets the focus: at once, or when the

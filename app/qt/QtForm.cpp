@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThread>
 #include <QTreeWidget>
 #include <map>
 
@@ -332,10 +331,15 @@ void QtForm::paint(size_t control)
     widgets_[control]->repaint();
 }
 
+void QtForm::holdPainting(bool hold)
+{
+    // Enabled again, the window is painted whole at the next events.
+    window_->setUpdatesEnabled(!hold);
+}
+
 void QtForm::pause()
 {
     QCoreApplication::processEvents();
-    QThread::msleep(1);
 }
 
 void QtForm::close()

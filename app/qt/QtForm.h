@@ -51,6 +51,7 @@ public:
 
     void changed(size_t control) override;
     void paint(size_t control) override;
+    void holdPainting(bool hold) override;
     void pause() override;
     void close() override;
     void menuChanged(size_t item) override;

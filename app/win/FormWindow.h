@@ -4,9 +4,14 @@
 // list view), each with the control ID of its place in the description. It
 // forwards the user's events to the logic and shows its state; it holds no
 // text, check or behaviour of its own. Places and sizes are scaled from 96 DPI to the window's.
+// The window and its messages are here; its controls are built and shown in
+// Controls.cpp, the loops that dispatch its messages are MessageLoop.h's,
+// and what it measures by (DPI, font, work area) is Metrics.h's.
 #pragma once
 
 #include "Form.h"
+#include "MessageLoop.h"
+#include "Metrics.h"
 
 #include <windows.h>
 
@@ -22,27 +27,6 @@ inline constexpr int kFirstControlId = 100;
 inline constexpr int kFirstMenuId = 1000;
 // The room between a status line's edge and its text, each side, at 96 DPI.
 inline constexpr int kStatusLineMargin = 3;
-
-// "MS Sans Serif" of height -11 at 96 DPI, scaled to `dpi`, with Central
-// European letters: the face the system gives for it. One a DPI, kept for
-// the process.
-HFONT formFont(UINT dpi);
-// The DPI of the window, or of the screen before there is one.
-UINT dpiOf(HWND window);
-
-// One message of a loop of the program: Enter on a focused button presses
-// it (there is no default button, so Enter elsewhere presses nothing), the
-// windows' keyboard (Tab, Esc, access keys) goes through IsDialogMessage,
-// everything else is dispatched.
-void dispatch(MSG &message);
-// Dispatches the waiting messages. False when a WM_QUIT came: it is posted
-// again, for the outermost loop.
-bool processPending();
-// The one catch where events enter from Windows (the window procedure): a
-// fault of the program itself (an exception out of the form layer) must not
-// unwind through the system's code. It is reported in a message box, and
-// the program goes on with the next message.
-void reportFault(const char *what);
 
 class FormWindow : public forms::View {
 public:
@@ -64,6 +48,7 @@ public:
 
     void changed(size_t control) override;
     void paint(size_t control) override;
+    void holdPainting(bool hold) override;
     void pause() override;
     void close() override;
     void menuChanged(size_t item) override;
@@ -128,13 +113,10 @@ private:
     std::vector<char> visible_;
     HWND focus_ = nullptr;  // the control to give the focus back to
     bool applying_ = false; // the logic's state is being shown: no events back
+    bool held_ = false;     // WM_SETREDRAW is off
     bool opened_ = false;
     bool closed_ = false;
     UINT dpi_ = 96;
 };
-
-// Runs the form as a modal dialog of `owner`: the owner disabled, a loop of
-// its own until the dialog closes, which destroys it.
-void runModal(forms::Form &form, HWND owner);
 
 } // namespace app::win

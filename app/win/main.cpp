@@ -7,8 +7,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
-    // The pause between two module transactions is Sleep(1): 1 ms, not a
-    // timer tick of 15.6 ms.
+    // The pause between two module transactions (forms::kPause) lasts 1 ms,
+    // not a timer tick of 15.6 ms.
     timeBeginPeriod(1);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

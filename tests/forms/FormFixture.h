@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// Every text painted at once, every pause and close, in order; and at each
-// pause which inputs were enabled.
+// Every text painted at once, every pause and close, in order; at each
+// pause which inputs were enabled; and what changed while painting was held.
 class RecordingView : public forms::View {
 public:
     explicit RecordingView(forms::Form &form)
@@ -30,15 +30,29 @@ public:
     {
         if (int(control) == focusedControl && !form_.state(control).enabled)
             focusedControl = -1;
+        if (holding)
+            holds.back().emplace_back(form_.description().controls[control].name);
     }
     void paint(size_t control) override
     {
         const std::string name(form_.description().controls[control].name);
         painted.push_back(form_.state(control).text);
         events.push_back("paint " + name);
+        if (holding)
+            whileHeld.push_back("paint " + name);
+    }
+    void holdPainting(bool hold) override
+    {
+        if (hold == holding)
+            whileHeld.push_back(hold ? "hold again" : "release unheld");
+        else if (hold)
+            holds.emplace_back();
+        holding = hold;
     }
     void pause() override
     {
+        if (holding)
+            whileHeld.push_back("pause");
         events.push_back("pause");
         std::vector<std::string> enabled;
         for (size_t i = 0; i < form_.size(); ++i) {
@@ -84,6 +98,12 @@ public:
     std::vector<std::string> focusLog; // every focus the logic gave, in order
     // What a user does while the window waits between two transactions.
     std::function<void()> onPause;
+    // Each time the painting was held, the controls that changed meanwhile;
+    // and what should never come then (a paint at once, a pause, a second
+    // hold or a release without one).
+    std::vector<std::vector<std::string>> holds;
+    std::vector<std::string> whileHeld;
+    bool holding = false;
 
 private:
     forms::Form &form_;

@@ -4,6 +4,8 @@
 #include "FormFixture.h"
 
 #include <array>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -45,6 +47,7 @@ public:
 
     using Form::addRow;
     using Form::focusOn;
+    using Form::pause;
     using Form::setEnabled;
     using Form::setMenuChecked;
     using Form::setMenuEnabled;
@@ -95,6 +98,66 @@ TEST(Form, ASequenceDisablesItsInputsEnablesItsStopAndGivesEachBackAfterwards)
         EXPECT_TRUE(form.state(input).enabled) << input;
     EXPECT_FALSE(form.state("Stop").enabled);
     EXPECT_FALSE(form.busy());
+}
+
+// Greying the inputs is one repaint, and so is giving them back; what a
+// step shows at once is painted at once all the same.
+TEST(Form, ASequenceChangesItsInputsTogetherInOneRepaintEach)
+{
+    struct Case {
+        const char *name;
+        const char *disabledBefore; // stays so, and is not touched
+        bool stopAtFirstStep;
+        std::vector<Strings> holds;
+    };
+    const Strings greyed = {"Edit1", "Run", "Stop", "Other", "Rows"};
+    const Strings given = {"Edit1", "Run", "Other", "Rows", "Stop"};
+    const Case cases[] = {
+        {"every input enabled", nullptr, false, {greyed, given}},
+        {"one disabled before", "Other", false, {{"Edit1", "Run", "Stop", "Rows"}, {"Edit1", "Run", "Rows", "Stop"}}},
+        // The stop button greys when pressed, between the two holds.
+        {"stopped", nullptr, true, {greyed, given}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestForm form;
+        RecordingView view(form);
+        if (c.disabledBefore)
+            form.setEnabled(c.disabledBefore, false);
+        if (c.stopAtFirstStep)
+            form.step = [](TestForm &f) { f.pressed("Stop"); };
+        form.run();
+        EXPECT_EQ(view.holds, c.holds);
+        EXPECT_EQ(view.whileHeld, Strings{}) << "no paint or pause while held";
+        EXPECT_FALSE(view.holding);
+        EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "paint Bar"), c.stopAtFirstStep ? 1 : 3)
+            << "each step's progress painted at once";
+        if (c.disabledBefore) {
+            EXPECT_FALSE(form.state(c.disabledBefore).enabled);
+        }
+    }
+}
+
+// The pause between two transactions: the window's messages first, then the
+// wait, which is the logic's and lasts as long with or without a renderer.
+TEST(Form, APauseLetsTheMessagesInThenWaits)
+{
+    using Clock = std::chrono::steady_clock;
+    for (const bool withView : {true, false}) {
+        SCOPED_TRACE(withView ? "with a view" : "without one");
+        TestForm form;
+        std::optional<RecordingView> view;
+        Clock::time_point from = Clock::now();
+        if (withView) {
+            view.emplace(form);
+            view->onPause = [&] { from = Clock::now(); };
+        }
+        form.pause();
+        EXPECT_GE(Clock::now() - from, kPause);
+        if (view) {
+            EXPECT_EQ(view->events, Strings{"pause"});
+        }
+    }
 }
 
 TEST(Form, WhatTheUserDoesDuringASequence)
