@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include "Framing.h"
+#include "Helpers.h"
 #include "UdpEndpoint.h"
 
 #include <windows.h>
@@ -17,17 +18,8 @@
 
 namespace bench {
 
-inline double nowUs()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) * 1e6 / frequency;
-}
+using wintest::nowUs;
+using wintest::thisFolder;
 
 inline double median(std::vector<double> values)
 {
@@ -35,17 +27,6 @@ inline double median(std::vector<double> values)
         return 0;
     std::nth_element(values.begin(), values.begin() + ptrdiff_t(values.size() / 2), values.end());
     return values[values.size() / 2];
-}
-
-// The folder of this program, with a separator at the end.
-inline std::wstring thisFolder()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH)
-        return {};
-    const std::wstring file(path, length);
-    return file.substr(0, file.find_last_of(L"\\/") + 1);
 }
 
 class BareClient {

@@ -3,6 +3,7 @@
 // own; one stop also comes while a dialog is open, in this process.
 #include "Termination.h"
 #include "../support/Cp1250Bytes.h"
+#include "../support/Eventually.h"
 #include "../support/LoopbackModule.h"
 #include "../support/Process.h"
 #include "../support/SettingsFile.h"
@@ -38,17 +39,17 @@ std::string readFile(const fs::path &path)
 // sign that a signal now closes it instead of killing it.
 bool catches(pid_t pid, int number, std::chrono::milliseconds within)
 {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    do {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1)
-                return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return eventually(
+        [&] {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1)
+                    return true;
+            }
+            return false;
+        },
+        within);
 }
 
 // A copy of the program in a folder of its own, removed afterwards.

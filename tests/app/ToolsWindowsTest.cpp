@@ -95,10 +95,8 @@ TEST_F(ToolsWindows, TheKeyboardAloneSearchesStopsAndTakesAModule)
     QtDialog<forms::THledatModuly> dialog(&data);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(eventually([&] {
-        QCoreApplication::processEvents();
-        return QApplication::activeWindow() == &dialog;
-    }));
+    ASSERT_TRUE(
+        eventually([&] { return QApplication::activeWindow() == &dialog; }, kEventuallyBound, processEventsAwhile));
     child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(1);
     setText(&dialog, "Edit1", QStringLiteral("1"));
     setText(&dialog, "Edit3", QStringLiteral("127.0.0.1-127.0.0.3"));

@@ -305,8 +305,10 @@ public:
         // Its output has ended; its exit follows, within the same bound.
         int status = 0;
         pid_t ended = 0;
-        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            ::poll(nullptr, 0, 10);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        eventually([&] { return (ended = ::waitpid(pid_, &status, WNOHANG)) != 0; },
+                   std::max(left, std::chrono::milliseconds(0)));
         if (ended == 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);

@@ -1,5 +1,6 @@
 // The parallel jobs: every index once, each worker's job its own.
 #include "Workers.h"
+#include "../support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,7 @@ TEST(Workers, SlowItemsSpreadOverTheWorkers)
             if (index >= 4)
                 return;
             ++started;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (started < 4 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
+            eventually([&] { return started == 4; });
             if (started == 4)
                 ++met;
         });

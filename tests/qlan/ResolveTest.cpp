@@ -1,5 +1,6 @@
 // The module host's lookup: dotted addresses as they are, names on a helper
 // thread while the host's events go on.
+#include "../support/Eventually.h"
 #include "UdpEndpoint.h"
 
 #include <arpa/inet.h>
@@ -18,9 +19,7 @@ std::atomic<int> lookups{0};
 std::optional<qlan::Ipv4> slowLookUp(const std::string &name)
 {
     ++lookups;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (idleCalls < 5 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    eventually([] { return idleCalls >= 5; }, std::chrono::seconds(2));
     in_addr address{};
     inet_pton(AF_INET, name == "zero" ? "0.0.0.0" : "10.0.0.7", &address);
     if (name == "nowhere")

@@ -2,6 +2,8 @@
 // as it comes, a bounded wait for it to end, a signal. POSIX only.
 #pragma once
 
+#include "Eventually.h"
+
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,41 +115,18 @@ public:
     // leaves it running otherwise; true when it has ended.
     bool endsWithin(std::chrono::milliseconds within)
     {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (!status_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            pump(10);
-        }
-        return true;
+        return eventually([&] { return ended(); }, within, [&] { readAwhile(); });
     }
 
     // Waits for it to end, reading all it writes; the exit code, or none
     // when it has not ended in time (it is killed then) or died by a signal.
     std::optional<int> finish(std::chrono::milliseconds within = std::chrono::seconds(30))
     {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (!status_) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                status_ = status;
-                break;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                status_ = -1;
-                return std::nullopt;
-            }
-            pump(int(std::min<long long>(left.count(), 10)));
+        if (!eventually([&] { return ended(); }, within, [&] { readAwhile(); })) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            status_ = -1;
+            return std::nullopt;
         }
         while (pump(0)) {
         }
@@ -175,6 +155,23 @@ public:
     }
 
 private:
+    // True once it has ended, its status kept.
+    bool ended()
+    {
+        int status = 0;
+        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+        return status_.has_value();
+    }
+
+    // The wait between two looks: what it writes read for a millisecond,
+    // or a millisecond's sleep once its pipes are closed.
+    void readAwhile()
+    {
+        if (!pump(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     // Reads what is there within `ms`; false when both pipes are closed or
     // nothing came.
     bool pump(int ms)

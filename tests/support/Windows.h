@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // Runs `action` on the next modal window to come up, from the event loop of
 // whatever is showing it.
@@ -28,6 +30,14 @@ inline void whenModal(std::function<void(QWidget *)> action)
             action(modal);
     });
     timer->start(5);
+}
+
+// A wait for eventually() (Eventually.h) that keeps the event loop going
+// while it waits: the pending events, then a millisecond's sleep.
+inline void processEventsAwhile()
+{
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 template <typename T = QWidget> T *child(const QWidget *window, const char *name)

@@ -1,6 +1,8 @@
 // The probe DLL through the real loader, as a program loads a driver library:
 // by full path with the safe search flags, entry points found by their
 // undecorated names and called as __stdcall.
+#include "support/Helpers.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,21 +18,7 @@ using VersionFn = int32_t(WINAPI *)();
 
 const DWORD kSafeSearch = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
-std::wstring besideThisProgram(const wchar_t *name)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
+using wintest::besideThisProgram;
 
 class Library {
 public:

@@ -17,7 +17,7 @@
 
 namespace {
 
-using winapp::eventually;
+using winapp::kAnswer;
 using winapp::utf8;
 using winapp::wide;
 
@@ -97,10 +97,12 @@ TEST(W_KX4860Fault, AThrowingHandlerIsToldInABoxAndTheWindowGoesOn)
     const DWORD thread = GetCurrentThreadId();
     std::thread watcher([&] {
         Box box{thread};
-        eventually([&] {
-            EnumThreadWindows(box.thread, visitBox, reinterpret_cast<LPARAM>(&box));
-            return box.found != nullptr || pressed;
-        });
+        eventually(
+            [&] {
+                EnumThreadWindows(box.thread, visitBox, reinterpret_cast<LPARAM>(&box));
+                return box.found != nullptr || pressed;
+            },
+            kAnswer);
         if (!box.found)
             return;
         seen = true;

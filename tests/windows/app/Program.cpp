@@ -17,22 +17,6 @@ namespace fs = std::filesystem;
 
 namespace winapp {
 
-std::wstring wide(std::string_view utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
-    return text;
-}
-
-std::string utf8(std::wstring_view text)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
-
 std::string environment(const char *name)
 {
     const char *value = std::getenv(name);
@@ -149,7 +133,7 @@ std::string Window::panel(std::string_view name) const
 std::string Window::panelOnceItIs(std::string_view name, const std::string &expected) const
 {
     std::string now;
-    eventually([&] { return (now = panel(name)) == expected; }, 10000);
+    eventually([&] { return (now = panel(name)) == expected; }, std::chrono::milliseconds(10000));
     return now;
 }
 
@@ -235,7 +219,7 @@ Program::Program()
         throw std::runtime_error("cannot start W_KX4860.exe: error " + std::to_string(GetLastError()));
     WaitForInputIdle(process_.hProcess, kAnswerMs);
     HWND window = nullptr;
-    eventually([&] { return (window = find(forms::kMainWindow.caption)) != nullptr; });
+    eventually([&] { return (window = find(forms::kMainWindow.caption)) != nullptr; }, kAnswer);
     if (!window)
         throw std::runtime_error("W_KX4860.exe showed no main window");
     main_ = Window(window, forms::kMainWindow, process_.hProcess);
@@ -286,20 +270,20 @@ void Program::altKey(char letter) const
 Window Program::dialog(const forms::Description &description) const
 {
     HWND window = nullptr;
-    eventually([&] { return (window = find(description.caption)) != nullptr; });
+    eventually([&] { return (window = find(description.caption)) != nullptr; }, kAnswer);
     return window ? Window(window, description, process_.hProcess) : Window();
 }
 
 HWND Program::window(std::string_view caption, const wchar_t *className) const
 {
     HWND window = nullptr;
-    eventually([&] { return (window = find(caption, className)) != nullptr; });
+    eventually([&] { return (window = find(caption, className)) != nullptr; }, kAnswer);
     return window;
 }
 
 bool Program::gone(const Window &window)
 {
-    return eventually([&] { return !window.exists() || !IsWindowVisible(window.handle()); });
+    return eventually([&] { return !window.exists() || !IsWindowVisible(window.handle()); }, kAnswer);
 }
 
 DWORD Program::waitForEnd() const

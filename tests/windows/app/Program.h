@@ -5,10 +5,13 @@
 // them, from the window's description in forms/.
 #pragma once
 
+#include "../../support/Eventually.h"
 #include "Form.h"
+#include "support/Helpers.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,17 +22,8 @@ namespace winapp {
 // Bounds for the program's answers: a 32-bit one runs through qemu here.
 inline constexpr DWORD kAnswerMs = 120000;
 
-// Waits, bounded, until `condition` holds.
-template <typename Condition> bool eventually(Condition condition, DWORD bound = kAnswerMs)
-{
-    const ULONGLONG end = GetTickCount64() + bound;
-    while (!condition()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
+// The bound of a wait for the program (Eventually.h).
+inline constexpr std::chrono::milliseconds kAnswer{kAnswerMs};
 
 // One top-level window of the program.
 class Window {
@@ -110,8 +104,8 @@ private:
     Window main_;
 };
 
-std::wstring wide(std::string_view utf8);
-std::string utf8(std::wstring_view text);
+using wintest::utf8;
+using wintest::wide;
 std::string environment(const char *name);
 std::filesystem::path programFolder();
 

@@ -15,6 +15,7 @@
 #include "Texts.h"
 
 #include "Dekl.h"
+#include "support/Helpers.h"
 
 #include <commctrl.h>
 
@@ -28,13 +29,7 @@ namespace {
 using app::win::FormWindow;
 using forms::Kind;
 
-std::wstring wide(std::string_view utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
-    return text;
-}
+using wintest::wide;
 
 std::string ascii(const std::wstring &text)
 {

@@ -153,7 +153,7 @@ TEST_F(W_KX4860Tools, TheKeyboardStopsASearchAndTheSessionWaitsForIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
-        ASSERT_TRUE(eventually([&] { return dialog.rows("ListView1").size() == 1; })) << "address 1 found";
+        ASSERT_TRUE(eventually([&] { return dialog.rows("ListView1").size() == 1; }, kAnswer)) << "address 1 found";
         EXPECT_EQ(focusOf(dialog), dialog.control("Button2")) << "Zastavit has the focus";
         DWORD_PTR answer = TRUE;
         ASSERT_TRUE(
@@ -162,12 +162,13 @@ TEST_F(W_KX4860Tools, TheKeyboardStopsASearchAndTheSessionWaitsForIt)
         postKey(dialog.control("Button2"), c.key, c.alt);
         EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::searchStopped(1)), text::searchStopped(1));
         EXPECT_TRUE(dialog.exists()) << "stopped, not closed";
-        EXPECT_TRUE(eventually([&] { return focusOf(dialog) == dialog.control("Button1"); })) << "back on Hledat";
+        EXPECT_TRUE(eventually([&] { return focusOf(dialog) == dialog.control("Button1"); }, kAnswer))
+            << "back on Hledat";
     }
     EXPECT_FALSE(dialog.enabled("Button3"));
     postKey(dialog.control("Button1"), VK_TAB, false);
-    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == dialog.control("ListView1"); }));
-    EXPECT_TRUE(eventually([&] { return dialog.enabled("Button3"); })) << "the row with the focus is selected";
+    EXPECT_TRUE(eventually([&] { return focusOf(dialog) == dialog.control("ListView1"); }, kAnswer));
+    EXPECT_TRUE(eventually([&] { return dialog.enabled("Button3"); }, kAnswer)) << "the row with the focus is selected";
 
     DWORD_PTR answer = FALSE;
     ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kAnswerMs, &answer));

@@ -3,6 +3,8 @@
 // fixtures leave the ports in KX_SIM_PORT_TOOL and KX_SIM_PORT_TOOL_SET).
 // Each start of a 32-bit program costs seconds here, so each test asks a lot
 // of few runs.
+#include "support/Helpers.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,13 +29,7 @@ struct ToolRun {
     std::string err;
 };
 
-std::wstring wide(const std::string &utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
-    return text;
-}
+using wintest::wide;
 
 fs::path utf8Path(const std::string &utf8)
 {

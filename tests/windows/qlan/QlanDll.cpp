@@ -1,66 +1,55 @@
+// The Windows part of QlanLibrary.h: QLAN.dll by LoadLibraryExW from this
+// program's folder, the simulators of the ctest fixtures; and the Windows
+// host's threads and windows.
 #include "QlanDll.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <cwctype>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace qlantest {
 
-DWORD loadError = 0;
-
-std::wstring besideThisProgram(const wchar_t *name)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
-
-HMODULE library()
-{
-    static const HMODULE module = [] {
-        const HMODULE loaded = LoadLibraryExW(besideThisProgram(L"QLAN.dll").c_str(), nullptr,
-                                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        loadError = loaded ? 0 : GetLastError();
-        return loaded;
-    }();
-    return module;
-}
-
 namespace {
 
-template <typename Fn> Fn entry(const char *name)
+struct Loaded {
+    HMODULE module = nullptr;
+    DWORD error = 0;
+};
+
+const Loaded &library()
 {
-    return library() ? reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(library(), name))) : nullptr;
+    static const Loaded loaded = [] {
+        Loaded l;
+        l.module = LoadLibraryExW(wintest::besideThisProgram(L"QLAN.dll").c_str(), nullptr,
+                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        l.error = l.module ? 0 : GetLastError();
+        return l;
+    }();
+    return loaded;
 }
 
 } // namespace
 
-const Entries &qlan()
+bool loaded()
 {
-    static const Entries entries = [] {
-        Entries e;
-        e.version = entry<KxVersionFn>("QLAN_Version");
-        e.init = entry<KxInitBlockFn>("QLAN_Init");
-        e.setConfig = entry<KxSetConfigFn>("QLAN_SetConfig");
-        e.getConfig = entry<KxGetConfigFn>("QLAN_GetConfig");
-        e.send = entry<KxSendFn>("QLAN_Send");
-        e.done = entry<KxDoneFn>("QLAN_Done");
-        e.error = entry<KxErrorFn>("QLAN_Error");
-        return e;
-    }();
-    return entries;
+    return library().module != nullptr;
 }
 
+std::string loadError()
+{
+    return "LoadLibraryExW failed, error " + std::to_string(library().error);
+}
+
+void *symbol(const char *name)
+{
+    return loaded() ? reinterpret_cast<void *>(GetProcAddress(library().module, name)) : nullptr;
+}
+
+// The simulators the ctest fixtures start leave their ports in
+// KX_SIM_PORT and KX_SIM_PORT_<NAME>.
 uint16_t simPort(const char *name)
 {
     std::string variable = "KX_SIM_PORT";
@@ -74,49 +63,30 @@ uint16_t simPort(const char *name)
     return port > 0 && port < 65536 ? uint16_t(port) : 0;
 }
 
-Instance::Instance(uint16_t port, intptr_t replyTimeout, intptr_t flags, std::string host)
-    : hostText(std::move(host))
+std::vector<HostKind> hostKinds()
 {
-    block[KX_INIT_HOST] = reinterpret_cast<intptr_t>(hostText.c_str());
-    block[KX_INIT_PORT] = port;
-    block[KX_INIT_TIMEOUT] = replyTimeout;
-    block[KX_INIT_FLAGS] = flags;
-    if (qlan().init)
-        initResult = qlan().init(&handle, block.data());
+    return {HostKind::Console, HostKind::Window};
 }
 
-Instance::~Instance()
+void onHostThread(HostKind kind, const std::function<void()> &body)
 {
-    if (handle)
-        qlan().done(&handle);
+    onThread(kind == HostKind::Window, body);
 }
 
-Instance::Outcome Instance::send(std::initializer_list<int32_t> entries)
+// A process's sockets cannot be used up here as a limit does on Linux.
+bool withNoSocketLeft(const std::function<void()> &)
 {
-    Codes request{};
-    size_t i = 0;
-    for (int32_t e : entries)
-        request[i++] = e;
-    Outcome out{};
-    out.status = -7;
-    out.result = -7;
-    out.response.fill(-7);
-    const double start = nowMs();
-    out.own = qlan().send(handle, request.data(), out.response.data(), &out.status, &out.result);
-    out.ms = nowMs() - start;
-    return out;
+    return false;
 }
 
-double nowMs()
+std::string windows1250(const std::string &utf8)
 {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) * 1000.0 / frequency;
+    const std::wstring text = wintest::wide(utf8);
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(1250, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, &lossy);
+    std::string bytes(size_t(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(1250, 0, text.c_str(), int(text.size()), bytes.data(), size, nullptr, &lossy);
+    return lossy ? "(not in Windows-1250)" : bytes;
 }
 
 namespace {
@@ -203,16 +173,6 @@ std::wstring label(HWND monitor, int id)
 {
     const HWND control = GetDlgItem(monitor, id);
     return control ? text(control) : L"(no Label" + std::to_wstring(id) + L")";
-}
-
-std::wstring wide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(size_t(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), result.data(), size);
-    return result;
 }
 
 } // namespace qlantest

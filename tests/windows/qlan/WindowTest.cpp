@@ -1,6 +1,7 @@
 // The diagnostics window of QLAN.dll as a native window: read back through
 // the Win32 API from its controls (GetWindowTextW on its children), its
 // font and colours asked of it, and a screenshot of it.
+#include "../../support/Eventually.h"
 #include "QlanDll.h"
 #include "kx4860/ResultCodes.h"
 #include "support/Capture.h"
@@ -56,7 +57,7 @@ class QlanWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(library(), nullptr) << "LoadLibraryExW failed, error " << loadError;
+        ASSERT_TRUE(loaded()) << loadError();
         ASSERT_NE(simPort(), 0) << "no KX_SIM_PORT: run under ctest, whose sim fixtures set it";
     }
 };
@@ -303,19 +304,14 @@ TEST_F(QlanWindow, ClosingHidesAndDoneDestroys)
     });
 }
 
-// Pumps the calling thread's messages until `done` holds, for at most 5 s.
-template <typename Done> bool pumpUntil(Done done)
+// The wait for eventually() of a thread with windows: its messages,
+// dispatched as they come for a millisecond.
+void pumpAwhile()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
-    return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
 }
 
 // Calls against the contract's one thread must not bring the host down:
@@ -333,7 +329,8 @@ TEST_F(QlanWindow, OtherThreadsDoNoHarm)
         std::thread closer([&] { closed = qlan().done(&instance->handle) == 0; });
         closer.join();
         EXPECT_TRUE(closed);
-        EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); })) << "its thread destroys it";
+        EXPECT_TRUE(eventually([&] { return !IsWindow(window); }, kEventuallyBound, pumpAwhile))
+            << "its thread destroys it";
     });
 
     onThread(true, [&] {
