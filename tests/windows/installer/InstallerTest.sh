@@ -167,9 +167,17 @@ wait "$sim" 2>/dev/null || true
 
 step "the installed program keeps its settings in %APPDATA%"
 [ ! -e "$settings" ] || fail "settings before the first run"
+# Starting settings beside the program, as an administrator leaves them for
+# every user, that reach no further than loopback: the first run reads them
+# and writes the user's own file.
+printf '[Připojení]\r\nRozhraní=LAN\r\nAdresa=1\r\nRychlost=9600\r\n[LAN]\r\nIP adresa=127.0.0.1\r\nUDP port=9\r\nUDP timeout=200\r\n' |
+  iconv -f UTF-8 -t CP1250 >"$program_files/W_kx4860.ini"
+cp "$program_files/W_kx4860.ini" "$work/starting.ini"
 run_and_close "$program_files/W_KX4860.exe"
 [ -f "$settings" ] || fail "the program wrote no $settings"
-[ ! -e "$program_files/W_kx4860.ini" ] || fail "the installed program wrote its settings beside itself"
+iconv -f CP1250 -t UTF-8 "$settings" | grep -q '^IP adresa=127.0.0.1' || fail "the first run did not start from the folder's settings"
+cmp -s "$program_files/W_kx4860.ini" "$work/starting.ini" || fail "the installed program wrote its settings beside itself"
+rm "$program_files/W_kx4860.ini"
 # The user's own line stays through the upgrade.
 printf '; mine\r\n' >>"$settings"
 cp "$settings" "$work/settings.before"
