@@ -257,6 +257,13 @@ void FormWindow::show(size_t index)
             // it: a disabled window loses it, and nothing would have it.
             if (!state.enabled && GetFocus() == control)
                 focus_ = control;
+            // Held: no paint of its own now (WM_SETREDRAW on again would
+            // show a control not shown).
+            if (held_ && IsWindowVisible(control) &&
+                std::find(heldControls_.begin(), heldControls_.end(), control) == heldControls_.end()) {
+                SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+                heldControls_.push_back(control);
+            }
             EnableWindow(control, state.enabled);
             enabled_[index] = state.enabled;
             if (state.enabled && focus_ == control && (!GetFocus() || GetFocus() == window_) &&
@@ -350,15 +357,25 @@ void FormWindow::paint(size_t control)
 
 void FormWindow::holdPainting(bool hold)
 {
-    // WM_SETREDRAW on would show a window not shown yet.
-    if (!window_ || hold == held_ || (hold && !IsWindowVisible(window_)))
+    if (!window_ || hold == held_)
         return;
     held_ = hold;
-    SendMessageW(window_, WM_SETREDRAW, hold ? FALSE : TRUE, 0);
-    // Everything at the next paint, once: while held, what changed was not
-    // even marked for it.
-    if (!hold)
-        RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    if (hold || heldControls_.empty())
+        return;
+    // What changed, painted once at the next paint: one region for all.
+    const HRGN changed = CreateRectRgn(0, 0, 0, 0);
+    for (const HWND control : heldControls_) {
+        SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&place), 2);
+        const HRGN part = CreateRectRgnIndirect(&place);
+        CombineRgn(changed, changed, part, RGN_OR);
+        DeleteObject(part);
+    }
+    heldControls_.clear();
+    RedrawWindow(window_, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    DeleteObject(changed);
 }
 
 void FormWindow::drawStatusLine(const DRAWITEMSTRUCT &item) const

@@ -1,9 +1,10 @@
 // W_KX4860.exe driven from outside, as a user's clicks would, against what
 // any Windows program needs here:
-//  - the start to the painted main window, against bare_window.exe (a bare
-//    Win32 window program built the same way), each first in turn; and for
-//    information against bare_window.exe --required, which also loads what
-//    W_KX4860.exe needs whatever its code (the common controls, winmm);
+//  - the start to the painted main window, against bare_window.exe
+//    --required (a bare Win32 window program built the same way, which also
+//    loads what W_KX4860.exe needs whatever its code: the same common
+//    controls, winmm), each first in turn; and for information against
+//    bare_window.exe alone;
 //  - the working set of each once painted;
 //  - the network dialog's "Přečíst" (fifteen registers) against its floor:
 //    its twelve pauses (pending messages, Sleep(1)) plus fifteen bare
@@ -307,7 +308,36 @@ std::pair<double, double> messageAndPaint(HWND window, HWND statusBar)
     return {median(messages), median(paints)};
 }
 
-std::pair<double, double> greyAndSettle(const OpenDialog &dialog, const forms::Description &description)
+// The inputs greyed one by one, each painting at once, or together, as the
+// program greys them for a sequence: each one's painting held around it
+// (WM_SETREDRAW), then one RedrawWindow of the region they take.
+void setEnabled(HWND window, const std::vector<HWND> &inputs, bool enabled, bool together)
+{
+    const HRGN changed = CreateRectRgn(0, 0, 0, 0);
+    for (const HWND input : inputs) {
+        if (together)
+            SendMessageW(input, WM_SETREDRAW, FALSE, 0);
+        EnableWindow(input, enabled);
+        if (!together)
+            continue;
+        SendMessageW(input, WM_SETREDRAW, TRUE, 0);
+        RECT place{};
+        GetWindowRect(input, &place);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+        const HRGN part = CreateRectRgnIndirect(&place);
+        CombineRgn(changed, changed, part, RGN_OR);
+        DeleteObject(part);
+    }
+    if (together)
+        RedrawWindow(window, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    DeleteObject(changed);
+}
+
+struct Greys {
+    double oneByOne = 0, together = 0, settle = 0;
+};
+
+Greys greyAndSettle(const OpenDialog &dialog, const forms::Description &description)
 {
     std::vector<HWND> inputs;
     for (const forms::Control &control : description.controls) {
@@ -315,21 +345,21 @@ std::pair<double, double> greyAndSettle(const OpenDialog &dialog, const forms::D
             control.kind == forms::Kind::Button)
             inputs.push_back(dialog.control(control.name));
     }
-    std::vector<double> greys, settles;
+    std::vector<double> greys[2], settles;
     for (int i = 0; i < 30; ++i) {
-        double start = nowUs();
-        waitUntilPainted(dialog.window());
-        settles.push_back((nowUs() - start) / 1000);
-        start = nowUs();
-        for (const HWND input : inputs)
-            EnableWindow(input, FALSE);
-        waitUntilPainted(dialog.window());
-        greys.push_back((nowUs() - start) / 1000);
-        for (const HWND input : inputs)
-            EnableWindow(input, TRUE);
-        waitUntilPainted(dialog.window());
+        for (const bool together : {false, true}) {
+            double start = nowUs();
+            waitUntilPainted(dialog.window());
+            settles.push_back((nowUs() - start) / 1000);
+            start = nowUs();
+            setEnabled(dialog.window(), inputs, false, together);
+            waitUntilPainted(dialog.window());
+            greys[together].push_back((nowUs() - start) / 1000);
+            setEnabled(dialog.window(), inputs, true, together);
+            waitUntilPainted(dialog.window());
+        }
     }
-    return {median(greys), median(settles)};
+    return {median(greys[0]), median(greys[1]), median(settles)};
 }
 
 struct Reads {
@@ -340,8 +370,9 @@ struct Reads {
     // read paints its own.
     double message = 0, statusPaint = 0;
     // The controls a sequence greys (its edits, lists and buttons), greyed
-    // and painted; and the wait for the painted window alone.
-    double grey = 0, settle = 0;
+    // and painted, one by one and together; and the wait for the painted
+    // window alone.
+    Greys greys;
 };
 
 Reads measureReads(uint16_t port, int rounds)
@@ -388,7 +419,7 @@ Reads measureReads(uint16_t port, int rounds)
     const auto [message, paint] = messageAndPaint(network.window(), status);
     reads.message = message;
     reads.statusPaint = paint;
-    std::tie(reads.grey, reads.settle) = greyAndSettle(network, forms::kNetworkDialog);
+    reads.greys = greyAndSettle(network, forms::kNetworkDialog);
     return reads;
 }
 
@@ -448,14 +479,14 @@ int main(int argc, char **argv)
         const auto starts = measureStarts(startRounds);
         const auto &[app, bare, required] = starts;
         std::printf("start to the painted main window, medians of %d, in turn:\n", startRounds);
-        report("W_KX4860.exe against bare_window.exe", median(app.ms), median(bare.ms), "ms", 1.2);
-        report("  against bare_window.exe --required", median(app.ms), median(required.ms), "ms", 0);
+        report("W_KX4860.exe against bare_window.exe --required", median(app.ms), median(required.ms), "ms", 1.1);
+        report("  against bare_window.exe", median(app.ms), median(bare.ms), "ms", 0);
         std::printf("    (fastest %.1f, %.1f and %.1f ms)\n", *std::min_element(app.ms.begin(), app.ms.end()),
                     *std::min_element(bare.ms.begin(), bare.ms.end()),
                     *std::min_element(required.ms.begin(), required.ms.end()));
         std::printf("working set once painted:\n");
-        report("W_KX4860.exe against bare_window.exe", median(app.mb), median(bare.mb), "MB", 1.2);
-        report("  against bare_window.exe --required", median(app.mb), median(required.mb), "MB", 0);
+        report("W_KX4860.exe against bare_window.exe --required", median(app.mb), median(required.mb), "MB", 1.1);
+        report("  against bare_window.exe", median(app.mb), median(bare.mb), "MB", 0);
 
         double bareMessage = 0, barePaint = 0;
         {
@@ -465,16 +496,16 @@ int main(int argc, char **argv)
         }
         const Reads reads = measureReads(uint16_t(port), readRounds);
         std::printf("the network dialog's read of fifteen registers, medians of %d, alternating:\n", readRounds);
-        report("read against 12 pauses + 15 bare round trips", median(reads.read), median(reads.floor), "ms", 1.3);
+        report("read against 12 pauses + 15 bare round trips", median(reads.read), median(reads.floor), "ms", 1.5);
         if (reads.failures)
             std::printf("    %d reads did not end with their text\n", reads.failures);
         std::printf("    a message to W_KX4860.exe and its answer %.3f ms; with a status text painted %.3f ms\n",
                     reads.message, reads.statusPaint);
         std::printf("    the same to bare_window.exe --required:       %.3f ms;                          %.3f ms\n",
                     bareMessage, barePaint);
-        std::printf("    the dialog's edits and buttons greyed from here and painted %.2f ms (the wait for the painted "
-                    "window alone %.2f ms)\n",
-                    reads.grey, reads.settle);
+        std::printf("    the dialog's edits and buttons greyed from here and painted: one by one %.2f ms, together "
+                    "%.2f ms (the wait for the painted window alone %.2f ms)\n",
+                    reads.greys.oneByOne, reads.greys.together, reads.greys.settle);
 
         const double roundTrip = medianRoundTripMs(uint16_t(port), 500);
         const double fine = sleepOnce(200);

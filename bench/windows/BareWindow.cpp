@@ -4,8 +4,8 @@
 // static runtime, manifest), it is the start W_KX4860.exe is measured
 // against by w_kx4860_bench.
 // With --required it also loads what W_KX4860.exe cannot do without, whatever
-// its own code: the common controls for its status bar (shown at the foot of
-// the window, one part) and winmm for the 1 ms timer. Loaded by name, so
+// its own code: the common controls it registers, with its status bar (shown
+// at the foot of the window, one part), and winmm for the 1 ms timer. Loaded by name, so
 // that the bare program's start does not pay for them.
 #include <windows.h>
 
@@ -42,7 +42,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show)
         using TimerPeriod = MMRESULT(WINAPI *)(UINT);
         const auto initControls = entry<InitControls>(L"comctl32.dll", "InitCommonControlsEx");
         const auto timerPeriod = entry<TimerPeriod>(L"winmm.dll", "timeBeginPeriod");
-        const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+        // The classes W_KX4860.exe registers (app/win/main.cpp, FormWindow.cpp).
+        const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
+                                                                 ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
         if (!initControls || !timerPeriod || !initControls(&controls))
             return 1;
         timerPeriod(1);

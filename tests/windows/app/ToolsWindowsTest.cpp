@@ -153,6 +153,9 @@ TEST_F(W_KX4860Tools, TheKeyboardStopsASearchAndTheSessionWaitsForIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PostMessageW(dialog.control("Button1"), BM_CLICK, 0, 0);
+        // Zastavit is enabled once the click is taken: the last round's row
+        // is gone by then, and a row is this round's find.
+        ASSERT_TRUE(eventually([&] { return dialog.enabled("Button2"); }, kAnswer)) << "the search runs";
         ASSERT_TRUE(eventually([&] { return dialog.rows("ListView1").size() == 1; }, kAnswer)) << "address 1 found";
         EXPECT_EQ(focusOf(dialog), dialog.control("Button2")) << "Zastavit has the focus";
         DWORD_PTR answer = TRUE;
