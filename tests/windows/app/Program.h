@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +73,9 @@ private:
 
 class Program {
 public:
-    // Started in a fresh folder; its main window shown.
-    Program();
+    // Started in a fresh folder; its main window shown. `beforeStart` gets
+    // the folder, the program's files there, before the program starts.
+    explicit Program(const std::function<void(const std::filesystem::path &)> &beforeStart = {});
     // Ended if it still runs; its folder removed.
     ~Program();
     Program(const Program &) = delete;
