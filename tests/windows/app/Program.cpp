@@ -199,7 +199,7 @@ void Window::press(std::string_view button) const
     send(control(button), BM_CLICK, 0, 0);
 }
 
-Program::Program()
+Program::Program(const std::function<void(const fs::path &)> &beforeStart)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -209,6 +209,8 @@ Program::Program()
     fs::create_directories(folder_);
     for (const char *file : {"W_KX4860.exe", "QLAN.dll"})
         fs::copy_file(programFolder() / file, folder_ / file);
+    if (beforeStart)
+        beforeStart(folder_);
 
     const fs::path program = folder_ / "W_KX4860.exe";
     std::wstring line = L"\"" + program.wstring() + L"\"";

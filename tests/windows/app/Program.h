@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,8 +67,9 @@ private:
 
 class Program {
 public:
-    // Started in a fresh folder; its main window shown.
-    Program();
+    // Started in a fresh folder; its main window shown. `beforeStart` gets
+    // the folder, the program's files there, before the program starts.
+    explicit Program(const std::function<void(const std::filesystem::path &)> &beforeStart = {});
     // Ended if it still runs; its folder removed.
     ~Program();
     Program(const Program &) = delete;

@@ -196,6 +196,39 @@ TEST_F(W_KX4860, AReadOnlySettingsFileIsLeftAsItIs)
         << "the program, QLAN.dll and the settings file, nothing left behind";
 }
 
+// An installed program stays installed for its run: its install record
+// going while it runs (an uninstall meanwhile) does not bring its settings
+// back into the folder being removed; they go to the user's folder.
+TEST_F(W_KX4860, TheInstallRecordGoingWhileItRunsLeavesTheSettingsInTheUsersFolder)
+{
+    const wchar_t *key = L"Software\\W_KX4860";
+    const fs::path users = kx::userConfigDir() / "W_kx4860.ini";
+    ASSERT_FALSE(users.empty());
+    std::string before;
+    const bool had = fs::exists(users);
+    if (had) {
+        std::ifstream file(users, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    // Recorded as an installer records it, before the program starts.
+    Program installed([&](const fs::path &folder) {
+        const std::wstring value = folder.wstring() + L"\\";
+        ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation", REG_SZ, value.c_str(),
+                                  DWORD((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    });
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, L"InstallLocation"), ERROR_SUCCESS);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+    installed.altKey('K'); // Konec
+    EXPECT_EQ(installed.waitForEnd(), 0u);
+    EXPECT_FALSE(fs::exists(installed.folder() / "W_kx4860.ini")) << "written into the installed folder";
+    EXPECT_TRUE(fs::exists(users));
+    if (had)
+        std::ofstream(users, std::ios::binary) << before;
+    else
+        fs::remove(users);
+}
+
 TEST_F(W_KX4860, ReadsAndWritesTheAddressAndBaudRateAndARestartBringsThemIn)
 {
     const std::string simPort = port("ADDRESS");
