@@ -1,5 +1,5 @@
 // The parallel jobs: every index once, each worker's job its own.
-#include "Workers.h"
+#include "Jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-using cli::Job;
-using cli::runJobs;
+using kx::Job;
+using kx::runJobs;
 
 TEST(Workers, EveryIndexOnceEachThreadWithItsOwnJob)
 {
