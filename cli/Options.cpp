@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <list>
 #include <sstream>
 
@@ -44,7 +45,6 @@ bool givesJson(int argc, const char *const *argv)
 
 } // namespace
 
-// needs none.
 std::string missingArgument(std::string_view command)
 {
     if (command == "backup")

@@ -9,6 +9,7 @@
 #include "kx4860/BaudRates.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <map>
 #include <set>
