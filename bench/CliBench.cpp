@@ -16,7 +16,7 @@
 #include "Commands.h"
 #include "ExeDir.h"
 #include "Framing.h"
-#include "Options.h"
+#include "Resolve.h"
 #include "Server.h"
 
 #include <arpa/inet.h>

@@ -16,6 +16,6 @@ std::filesystem::path backupPath(const Plan &plan, const Endpoint &endpoint);
 void runBackup(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
                const kx::Identification &id, kx::SafeWrite *file, const std::filesystem::path &path, Tally &tally);
 void runRestore(Report &report, const Plan &plan, const Session &session, const kx::Connection &c,
-                const kx::Identification &id, const FieldValues &wanted, Tally &tally);
+                const kx::Identification &id, const kx::FieldValues &wanted, Tally &tally);
 
 } // namespace cli

@@ -4,11 +4,12 @@
 #include "DriverLibrary.h"
 #include "FieldCommands.h"
 #include "Interrupt.h"
+#include "Printable.h"
 #include "Qxxx860.h"
 #include "SafeWrite.h"
 #include "ScanCommands.h"
 #include "TargetCommands.h"
-#include "Text.h"
+#include "TextFile.h"
 #include "Trace.h"
 #include "kx4860/ResultCodes.h"
 
@@ -22,18 +23,18 @@ namespace {
 
 using kx4860::kOk;
 
-int transactionsOf(const Plan &plan, const FieldValues &fields)
+int transactionsOf(const Plan &plan, const kx::FieldValues &fields)
 {
     const int identify = 3;
     switch (plan.command) {
     case Command::Get:
-        return identify + int(readOrder(fields).size());
+        return identify + int(kx::readOrder(fields).size());
     case Command::Set:
-        return identify + 2 * int(writeOrder(fields).size());
+        return identify + 2 * int(kx::writeOrder(fields).size());
     case Command::Backup:
-        return identify + int(readOrder(allFields()).size());
+        return identify + int(kx::readOrder(kx::allFields()).size());
     case Command::Restore:
-        return identify + 3 * int(readOrder(fields).size()); // at most
+        return identify + 3 * int(kx::readOrder(fields).size()); // at most
     default:
         return identify + 1;
     }
@@ -41,7 +42,7 @@ int transactionsOf(const Plan &plan, const FieldValues &fields)
 
 } // namespace
 
-Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fields,
+Report runOne(const Plan &plan, const Endpoint &endpoint, const kx::FieldValues &fields,
               const std::function<void(int)> &progress)
 {
     Report report;
@@ -52,7 +53,7 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fie
     if (plan.command == Command::Backup && plan.file != "-") {
         file = std::make_unique<kx::SafeWrite>(path);
         if (!file->ok()) {
-            Json error = Json::object();
+            kx::Json error = kx::Json::object();
             error["step"] = "file";
             error["text"] = file->error();
             fail(report, plan.withTargets ? kExitFailed : kExitFile, "cannot write the backup " + file->error(), error);
@@ -119,33 +120,33 @@ void failBinding(Report &report, uint8_t type, int32_t code)
 {
     const kx::BindDetail &detail = kx::driverBindDetail();
     const kx::DriverLibrary::Attempt &attempt = detail.attempt;
-    Json error = errorJson("library", type, code);
-    Json library = Json::object();
+    kx::Json error = errorJson("library", type, code);
+    kx::Json library = kx::Json::object();
     library["file"] = attempt.file;
-    Json folders = Json::array();
+    kx::Json folders = kx::Json::array();
     std::string searched;
     for (const fs::path &folder : attempt.folders) {
-        folders.push_back(utf8Path(folder));
-        searched += (searched.empty() ? "" : ", ") + utf8Path(folder);
+        folders.push_back(kx::utf8Path(folder));
+        searched += (searched.empty() ? "" : ", ") + kx::utf8Path(folder);
     }
     library["searched"] = folders;
-    library["found"] = attempt.found.empty() ? Json() : Json(utf8Path(attempt.found));
+    library["found"] = attempt.found.empty() ? kx::Json() : kx::Json(kx::utf8Path(attempt.found));
     std::string why;
     if (!detail.missing.empty()) {
         std::string names;
         for (const std::string &name : detail.missing)
             names += (names.empty() ? "" : ", ") + name;
-        why = quotedPath(utf8Path(attempt.found)) + " lacks " + names;
+        why = kx::quotedPath(kx::utf8Path(attempt.found)) + " lacks " + names;
         library["missing"] = detail.missing;
     } else if (!attempt.error.empty()) {
         // The loader's text often starts with the file's name again.
         std::string reason = attempt.error;
-        if (const std::string name = utf8Path(attempt.found) + ": "; reason.starts_with(name))
+        if (const std::string name = kx::utf8Path(attempt.found) + ": "; reason.starts_with(name))
             reason.erase(0, name.size());
-        why = quotedPath(utf8Path(attempt.found)) + " cannot be loaded: " + printable(reason);
+        why = kx::quotedPath(kx::utf8Path(attempt.found)) + " cannot be loaded: " + kx::printable(reason);
         library["loader"] = attempt.error;
     } else if (attempt.found.empty() && !attempt.file.empty()) {
-        why = attempt.file + " is in none of the folders searched: " + printable(searched);
+        why = attempt.file + " is in none of the folders searched: " + kx::printable(searched);
     }
     error["library"] = library;
     fail(report, kExitFailed,
@@ -177,7 +178,7 @@ public:
                           std::to_string(plan.addresses.last);
         else
             connection += " " + label;
-        on_ = kx::startTrace(pathFromUtf8(plan.trace), std::string("kx4860 ") + KX_VERSION, connection, error_);
+        on_ = kx::startTrace(kx::pathFromUtf8(plan.trace), std::string("kx4860 ") + KX_VERSION, connection, error_);
     }
     ~TraceRun()
     {
@@ -202,7 +203,7 @@ int run(const Plan &plan, Console &console)
     const TraceRun trace(plan);
     if (!trace.error().empty()) {
         Report report;
-        Json error = Json::object();
+        kx::Json error = kx::Json::object();
         error["step"] = "trace";
         error["text"] = trace.error();
         fail(report, kExitFile, "cannot write the trace " + trace.error(), error);

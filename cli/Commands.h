@@ -2,8 +2,8 @@
 // family (FieldCommands, BackupCommands, ScanCommands, TargetCommands).
 #pragma once
 
-#include "Options.h"
 #include "Output.h"
+#include "Resolve.h"
 #include "Session.h"
 
 #include <functional>
@@ -12,7 +12,7 @@
 namespace cli {
 
 // One command on one module. progress: percent done, may be empty.
-Report runOne(const Plan &plan, const Endpoint &endpoint, const FieldValues &fields,
+Report runOne(const Plan &plan, const Endpoint &endpoint, const kx::FieldValues &fields,
               const std::function<void(int)> &progress);
 
 // The whole run: binds the driver library, runs the plan, prints; the exit code.

@@ -1,6 +1,6 @@
 #include "FieldCommands.h"
 
-#include "Text.h"
+#include "Printable.h"
 #include "kx4860/Cp1250.h"
 
 #include <algorithm>
@@ -12,35 +12,37 @@ using kx4860::kOk;
 void runIdentify(Report &report, const kx::Identification &id)
 {
     // The type's eight characters end in blanks that a line need not.
-    report.lines.push_back(trimmedRight("type " + printable(kx4860::cp1250::toUtf8(id.typeName))));
-    report.lines.push_back(trimmedRight("version " + printable(kx4860::cp1250::toUtf8(id.version))));
+    report.lines.push_back(trimmedRight("type " + kx::printable(kx4860::cp1250::toUtf8(id.typeName))));
+    report.lines.push_back(trimmedRight("version " + kx::printable(kx4860::cp1250::toUtf8(id.version))));
     report.json = foundJson(id);
 }
 
-void runGet(Report &report, const Session &session, const kx::Connection &c, const FieldValues &fields, Tally &tally)
+void runGet(Report &report, const Session &session, const kx::Connection &c, const kx::FieldValues &fields,
+            Tally &tally)
 {
     kx::TKonfigurace values;
-    const kx::ReadOutcome read = kx::readRegisters(c, readOrder(fields), controlOf(session, tally), values);
+    const kx::ReadOutcome read = kx::readRegisters(c, kx::readOrder(fields), controlOf(session, tally), values);
     if (!read.ok())
         return failRead(report, c.type, read);
-    for (const Field field : kFields) {
+    for (const kx::Field field : kx::kFields) {
         if (!fields.contains(field))
             continue;
-        report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, values));
-        report.json[std::string(fieldName(field))] = valueJson(field, values);
+        report.lines.push_back(std::string(kx::fieldName(field)) + " " + kx::valueText(field, values));
+        report.json[std::string(kx::fieldName(field))] = kx::valueJson(field, values);
     }
 }
 
-void runSet(Report &report, const Session &session, const kx::Connection &c, const FieldValues &fields, Tally &tally)
+void runSet(Report &report, const Session &session, const kx::Connection &c, const kx::FieldValues &fields,
+            Tally &tally)
 {
-    const std::vector<uint8_t> planned = writeOrder(fields);
+    const std::vector<uint8_t> planned = kx::writeOrder(fields);
     const kx::WriteOutcome outcome = kx::writeRegisters(c, planned, fields.values, controlOf(session, tally));
     const std::vector<uint8_t> &written = outcome.written;
-    for (const Field field : kFields) {
-        const auto registers = fieldRegisters(field);
+    for (const kx::Field field : kx::kFields) {
+        const auto registers = kx::fieldRegisters(field);
         if (fields.contains(field) &&
             std::all_of(registers.begin(), registers.end(), [&](uint8_t r) { return contains(written, r); }))
-            report.lines.push_back(std::string(fieldName(field)) + " " + valueText(field, fields.values));
+            report.lines.push_back(std::string(kx::fieldName(field)) + " " + kx::valueText(field, fields.values));
     }
     report.json["written"] = fieldsJson(written, planned, fields.values);
     if (!outcome.ok())

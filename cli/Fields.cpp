@@ -1,42 +1,34 @@
 #include "Fields.h"
 
-#include "Text.h"
+#include "Printable.h"
 
 namespace cli {
 
-std::string parseAssignment(std::string_view text, FieldValues &into)
+std::string parseAssignment(std::string_view text, kx::FieldValues &into)
 {
     const size_t equals = text.find('=');
     if (equals == std::string_view::npos)
-        return inQuotes(text) + " is not FIELD=VALUE (fields: " + fieldNames() + ")";
+        return kx::inQuotes(text) + " is not FIELD=VALUE (fields: " + kx::fieldNames() + ")";
     const std::string_view name = text.substr(0, equals);
-    const auto field = fieldNamed(name);
+    const auto field = kx::fieldNamed(name);
     if (!field)
-        return inQuotes(name) + " is no field (fields: " + fieldNames() + ")";
+        return kx::inQuotes(name) + " is no field (fields: " + kx::fieldNames() + ")";
     if (into.contains(*field))
         return std::string(name) + " is given twice";
     kx::TKonfigurace values = into.values;
-    if (std::string error = parseValue(*field, text.substr(equals + 1), values); !error.empty())
+    if (std::string error = kx::parseValue(*field, text.substr(equals + 1), values); !error.empty())
         return error;
     into.take(*field, values);
     return {};
-}
-
-std::vector<Change> changes(const kx::TKonfigurace &module, const FieldValues &wanted)
-{
-    std::vector<Change> found;
-    for (const kx::Difference &difference : kx::compare(module, wanted))
-        found.push_back({difference.field, difference.module, difference.wanted});
-    return found;
 }
 
 std::string describeRegisters(const std::vector<uint8_t> &registers)
 {
     std::string text;
     for (size_t i = 0; i < registers.size();) {
-        const Field field = fieldOfRegister(registers[i]);
+        const kx::Field field = kx::fieldOfRegister(registers[i]);
         size_t end = i;
-        while (end < registers.size() && fieldOfRegister(registers[end]) == field)
+        while (end < registers.size() && kx::fieldOfRegister(registers[end]) == field)
             ++end;
         std::string list;
         for (size_t k = i; k < end;) {
@@ -49,7 +41,7 @@ std::string describeRegisters(const std::vector<uint8_t> &registers)
                 list += "-" + std::to_string(registers[last]);
             k = last + 1;
         }
-        text += (text.empty() ? "" : ", ") + std::string(fieldName(field)) +
+        text += (text.empty() ? "" : ", ") + std::string(kx::fieldName(field)) +
                 (end - i > 1 ? " (registers " : " (register ") + list + ")";
         i = end;
     }

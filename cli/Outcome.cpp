@@ -1,8 +1,8 @@
 #include "Outcome.h"
 
 #include "Interrupt.h"
+#include "Printable.h"
 #include "Qxxx860.h"
-#include "Text.h"
 #include "kx4860/Cp1250.h"
 
 #include <algorithm>
@@ -32,50 +32,50 @@ std::string_view kindOf(int exitCode)
 // nobody chose; a restart would put it in force. Says what the module holds
 // now and how to write the field again.
 void adviseWritingAgain(Report &report, const Session &session, const kx::Connection &c,
-                        const std::vector<Field> &partly, const kx::TKonfigurace &values)
+                        const std::vector<kx::Field> &partly, const kx::TKonfigurace &values)
 {
-    Json list = Json::array();
+    kx::Json list = kx::Json::array();
     std::string again;
-    for (const Field field : partly) {
-        Json item = Json::object();
-        item["field"] = fieldName(field);
-        item["wanted"] = valueJson(field, values);
+    for (const kx::Field field : partly) {
+        kx::Json item = kx::Json::object();
+        item["field"] = kx::fieldName(field);
+        item["wanted"] = kx::valueJson(field, values);
         // After a stop nothing further is asked: what the field holds
         // stays unknown.
         const bool stop = interrupt::stopping();
         kx::TKonfigurace now = values;
         int32_t code = kOk;
-        for (const uint8_t r : fieldRegisters(field)) {
+        for (const uint8_t r : kx::fieldRegisters(field)) {
             if (stop)
                 break;
             session.pause();
             const kx::RegisterRead read = kx::readRegister(c, r);
             if ((code = read.status) != kOk)
                 break;
-            setRegisterByte(now, r, read.value);
+            kx::setRegisterByte(now, r, read.value);
         }
-        const std::string name(fieldName(field));
+        const std::string name(kx::fieldName(field));
         if (stop) {
             report.lines.push_back(name + " was written only in part and not read again after the stop: what the " +
                                    "module holds for it now is not known.");
             item["module"] = nullptr;
         } else if (code == kOk) {
-            report.lines.push_back(name + " was written only in part: the module holds " + valueText(field, now) +
-                                   " now, not " + valueText(field, values) + ".");
-            item["module"] = valueJson(field, now);
+            report.lines.push_back(name + " was written only in part: the module holds " + kx::valueText(field, now) +
+                                   " now, not " + kx::valueText(field, values) + ".");
+            item["module"] = kx::valueJson(field, now);
         } else {
             report.lines.push_back(
                 name + " was written only in part, and reading it back failed: " + codeText(c.type, code) + ".");
             item["module"] = nullptr;
         }
         list.push_back(std::move(item));
-        again += " " + name + "=" + valueText(field, values);
+        again += " " + name + "=" + kx::valueText(field, values);
     }
     const std::string command = "kx4860 " + endpointOptions(session.endpoint()) + " set" + again;
     report.lines.push_back(std::string(partly.size() > 1 ? "Write them" : "Write it") +
                            " again before the module restarts:");
     report.lines.push_back("  " + command);
-    Json next = Json::object();
+    kx::Json next = kx::Json::object();
     next["partly-written"] = std::move(list);
     next["again"] = command;
     report.json["next"] = std::move(next);
@@ -85,21 +85,21 @@ void adviseWritingAgain(Report &report, const Session &session, const kx::Connec
 
 std::string codeText(uint8_t type, int32_t code)
 {
-    return printable(kx::errorText(type, code)) + " (code " + std::to_string(code) + ")";
+    return kx::printable(kx::errorText(type, code)) + " (code " + std::to_string(code) + ")";
 }
 
-Json errorJson(std::string_view step, uint8_t type, int32_t code)
+kx::Json errorJson(std::string_view step, uint8_t type, int32_t code)
 {
-    Json error = Json::object();
+    kx::Json error = kx::Json::object();
     error["step"] = step;
     error["code"] = code;
     error["text"] = kx::errorText(type, code);
     return error;
 }
 
-void fail(Report &report, int exitCode, std::string message, const Json &details)
+void fail(Report &report, int exitCode, std::string message, const kx::Json &details)
 {
-    Json error = Json::object();
+    kx::Json error = kx::Json::object();
     error["kind"] = kindOf(exitCode);
     error["message"] = message;
     for (const auto &[key, value] : details.items())
@@ -110,7 +110,7 @@ void fail(Report &report, int exitCode, std::string message, const Json &details
 }
 
 // A run that a signal or a failed standard output asked to stop, `when`.
-bool stopped(Report &report, const std::string &when, Json details)
+bool stopped(Report &report, const std::string &when, kx::Json details)
 {
     if (!interrupt::stopping())
         return false;
@@ -131,12 +131,12 @@ std::string trimmedRight(std::string text)
 
 std::string identificationText(const kx::Identification &id)
 {
-    return printable(kx4860::cp1250::toUtf8(id.typeName + " v." + id.version));
+    return kx::printable(kx4860::cp1250::toUtf8(id.typeName + " v." + id.version));
 }
 
-Json foundJson(const kx::Identification &id)
+kx::Json foundJson(const kx::Identification &id)
 {
-    Json item = Json::object();
+    kx::Json item = kx::Json::object();
     item["type"] = kx4860::cp1250::toUtf8(id.typeName);
     item["version"] = kx4860::cp1250::toUtf8(id.version);
     return item;
@@ -161,10 +161,10 @@ kx::Control controlOf(const Session &session, Tally &tally)
     return control;
 }
 
-Json registerJson(uint8_t registerIndex)
+kx::Json registerJson(uint8_t registerIndex)
 {
-    Json where = Json::object();
-    where["field"] = fieldName(fieldOfRegister(registerIndex));
+    kx::Json where = kx::Json::object();
+    where["field"] = kx::fieldName(kx::fieldOfRegister(registerIndex));
     where["register"] = registerIndex;
     return where;
 }
@@ -172,12 +172,12 @@ Json registerJson(uint8_t registerIndex)
 void failRead(Report &report, uint8_t type, const kx::ReadOutcome &failure)
 {
     const uint8_t r = *failure.stoppedAt;
-    const std::string field(fieldName(fieldOfRegister(r)));
+    const std::string field(kx::fieldName(kx::fieldOfRegister(r)));
     const std::string at = field + " (register " + std::to_string(r) + ")";
     if (failure.code == kOk &&
         stopped(report, (failure.abandoned ? "while reading " : "before reading ") + at, registerJson(r)))
         return;
-    Json error = errorJson("read", type, failure.code);
+    kx::Json error = errorJson("read", type, failure.code);
     error.update(registerJson(r));
     fail(report, kExitFailed,
          "reading " + field + " failed at register " + std::to_string(r) + ": " + codeText(type, failure.code), error);
@@ -188,22 +188,22 @@ bool contains(const std::vector<uint8_t> &registers, uint8_t r)
     return std::find(registers.begin(), registers.end(), r) != registers.end();
 }
 
-Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
-                const kx::TKonfigurace &values)
+kx::Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
+                    const kx::TKonfigurace &values)
 {
-    Json list = Json::array();
-    std::vector<Field> listed;
+    kx::Json list = kx::Json::array();
+    std::vector<kx::Field> listed;
     for (const uint8_t first : registers) {
-        const Field field = fieldOfRegister(first);
+        const kx::Field field = kx::fieldOfRegister(first);
         if (std::find(listed.begin(), listed.end(), field) != listed.end())
             continue;
         listed.push_back(field);
-        Json item = Json::object();
-        item["field"] = fieldName(field);
-        item["value"] = valueJson(field, values);
-        Json numbers = Json::array();
+        kx::Json item = kx::Json::object();
+        item["field"] = kx::fieldName(field);
+        item["value"] = kx::valueJson(field, values);
+        kx::Json numbers = kx::Json::array();
         bool whole = true;
-        for (const uint8_t r : fieldRegisters(field)) {
+        for (const uint8_t r : kx::fieldRegisters(field)) {
             if (contains(registers, r))
                 numbers.push_back(r);
             else if (contains(planned, r))
@@ -221,7 +221,7 @@ Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t
 void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, const kx::TKonfigurace &values)
 {
     const uint8_t r = *outcome.stoppedAt;
-    const std::string field(fieldName(fieldOfRegister(r)));
+    const std::string field(kx::fieldName(kx::fieldOfRegister(r)));
     const bool stop = outcome.cancelled();
     const kx::RegisterWrite &failure = outcome.failure;
     const std::vector<uint8_t> &written = outcome.written;
@@ -230,11 +230,11 @@ void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, co
         stopped(report, "before writing " + field + " (register " + std::to_string(r) + ")", registerJson(r));
     } else {
         const std::string at = "writing " + field + " failed at register " + std::to_string(r) + ": ";
-        Json error = Json::object();
+        kx::Json error = kx::Json::object();
         std::string message;
         if (failure.failed == kx::SequenceResult::Failed::ReadBack) {
             const std::string what = "it read back " + std::to_string(failure.readBack) + " instead of " +
-                                     std::to_string(registerByte(values, r));
+                                     std::to_string(kx::registerByte(values, r));
             message = at + what;
             error["step"] = "read-back";
             error["code"] = failure.code;
@@ -266,9 +266,9 @@ void addNext(Report &report, const Session &session, const kx::Connection &c, co
              const std::vector<uint8_t> &written, const kx::TKonfigurace &values)
 {
     using Written = kx::FieldWrite;
-    const auto wrote = [&](Field field) { return kx::fieldWritten(field, planned, written); };
-    std::vector<Field> partly;
-    for (const Field field : kFields) {
+    const auto wrote = [&](kx::Field field) { return kx::fieldWritten(field, planned, written); };
+    std::vector<kx::Field> partly;
+    for (const kx::Field field : kx::kFields) {
         if (wrote(field) == Written::Part)
             partly.push_back(field);
     }
@@ -276,11 +276,11 @@ void addNext(Report &report, const Session &session, const kx::Connection &c, co
         return adviseWritingAgain(report, session, c, partly, values);
 
     const Endpoint &endpoint = session.endpoint();
-    const std::array<Field, 4> changing = {Field::Ip, Field::UdpPort, Field::Address, Field::Baud};
+    const std::array<kx::Field, 4> changing = {kx::Field::Ip, kx::Field::UdpPort, kx::Field::Address, kx::Field::Baud};
     std::vector<std::string> changed;
-    for (const Field field : changing) {
+    for (const kx::Field field : changing) {
         if (wrote(field) != Written::None)
-            changed.emplace_back(fieldName(field));
+            changed.emplace_back(kx::fieldName(field));
     }
     if (changed.empty())
         return;
@@ -289,21 +289,21 @@ void addNext(Report &report, const Session &session, const kx::Connection &c, co
         names += (i == 0 ? "" : i + 1 == changed.size() ? " and " : ", ") + changed[i];
     Endpoint next = endpoint;
     const bool udp = usesUdp(endpoint.type);
-    for (const Field field : changing) {
+    for (const kx::Field field : changing) {
         if (wrote(field) != Written::All)
             continue;
-        if (field == Field::Ip && udp)
-            next.host = valueText(Field::Ip, values);
-        else if (field == Field::UdpPort && udp)
+        if (field == kx::Field::Ip && udp)
+            next.host = kx::valueText(kx::Field::Ip, values);
+        else if (field == kx::Field::UdpPort && udp)
             next.port = values.udpPort;
-        else if (field == Field::Address)
+        else if (field == kx::Field::Address)
             next.address = values.address;
-        else if (field == Field::Baud)
+        else if (field == kx::Field::Baud)
             next.baudIndex = values.baudIndex;
     }
     report.lines.push_back("The module takes the new " + names + " when it restarts:");
     report.lines.push_back("  kx4860 " + endpointOptions(endpoint) + " restart");
-    Json json = Json::object();
+    kx::Json json = kx::Json::object();
     json["restart"] = "kx4860 " + endpointOptions(endpoint) + " restart";
     // Port 0, which only a backup may hold, reaches nothing.
     if (!(next == endpoint) && !(udp && next.port == 0)) {

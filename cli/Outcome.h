@@ -17,12 +17,12 @@ namespace cli {
 // "the driver's text (code N)"
 std::string codeText(uint8_t type, int32_t code);
 // {"step", "code", "text"} of a failure.
-Json errorJson(std::string_view step, uint8_t type, int32_t code);
+kx::Json errorJson(std::string_view step, uint8_t type, int32_t code);
 // The report fails with the exit code, the message and the error's JSON.
-void fail(Report &report, int exitCode, std::string message, const Json &details);
+void fail(Report &report, int exitCode, std::string message, const kx::Json &details);
 // A run that a signal or a failed standard output asked to stop, `when`
 // ("before identifying the module"): the report says so.
-bool stopped(Report &report, const std::string &when, Json details = Json::object());
+bool stopped(Report &report, const std::string &when, kx::Json details = kx::Json::object());
 
 // Transactions done out of those planned, as percent.
 class Tally {
@@ -54,9 +54,9 @@ std::string trimmedRight(std::string text);
 // "KX-4860  v.2.01", printable.
 std::string identificationText(const kx::Identification &id);
 // {"type", "version"} of an identification.
-Json foundJson(const kx::Identification &id);
+kx::Json foundJson(const kx::Identification &id);
 
-Json registerJson(uint8_t registerIndex);
+kx::Json registerJson(uint8_t registerIndex);
 // A read that failed or was stopped at a register.
 void failRead(Report &report, uint8_t type, const kx::ReadOutcome &failure);
 
@@ -66,8 +66,8 @@ bool contains(const std::vector<uint8_t> &registers, uint8_t r);
 // the value meant, the registers, and whether they hold every register of
 // the field that was `planned` (for "written": the field now holds its
 // value whole, the registers left out of the plan holding it already).
-Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
-                const kx::TKonfigurace &values);
+kx::Json fieldsJson(const std::vector<uint8_t> &registers, const std::vector<uint8_t> &planned,
+                    const kx::TKonfigurace &values);
 // What a failed or stopped write came to, as a failure in the middle says
 // it: the register, what was written and read back, what was not.
 void failWrite(Report &report, uint8_t type, const kx::WriteOutcome &outcome, const kx::TKonfigurace &values);

@@ -2,7 +2,6 @@
 
 #include "Interrupt.h"
 #include "Terminal.h"
-#include "Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,9 +90,9 @@ void Console::endProgress()
     clearLine();
 }
 
-std::string jsonText(const Json &document, bool oneLine)
+std::string jsonText(const kx::Json &document, bool oneLine)
 {
-    return document.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace);
+    return document.dump(oneLine ? -1 : 2, ' ', false, kx::Json::error_handler_t::replace);
 }
 
 void emit(Console &console, const Report &report, bool json)
@@ -116,12 +115,12 @@ ScanPrinter::ScanPrinter(Console &console, bool json)
         console_.outText("[");
 }
 
-void ScanPrinter::found(std::string_view line, const Json &item)
+void ScanPrinter::found(std::string_view line, const kx::Json &item)
 {
     std::lock_guard lock(mutex_);
     if (json_) {
         // The element as it stands in the whole array, indented alike.
-        const std::string array = jsonText(Json::array({item}), false);
+        const std::string array = jsonText(kx::Json::array({item}), false);
         console_.outText((count_ == 0 ? "\n" : ",\n") + array.substr(2, array.size() - 4));
     } else {
         console_.out(line);
@@ -174,7 +173,7 @@ void TargetPrinter::print(size_t index, const Report &report)
     // still be read: from the line whose write failed on.
     size_t said = 0;
     if (json_ && console_.outputError() == 0) {
-        Json line = Json::object();
+        kx::Json line = kx::Json::object();
         line["target"] = label;
         for (const auto &[key, value] : report.json.items())
             line[key] = value;

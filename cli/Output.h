@@ -19,10 +19,10 @@ namespace cli {
 // What one command on one module came to.
 struct Report {
     int exitCode = 0;
-    std::vector<std::string> lines;  // plain standard output
-    std::vector<std::string> errors; // standard error, each after "kx4860: "
-    Json json = Json::object();      // the --json document; "error" on failure
-    bool binary = false;             // lines end in LF on every platform: a backup
+    std::vector<std::string> lines;     // plain standard output
+    std::vector<std::string> errors;    // standard error, each after "kx4860: "
+    kx::Json json = kx::Json::object(); // the --json document; on failure
+    bool binary = false;                // lines end in LF on every platform: a backup
 };
 
 // Standard output and error of the run, shared by its workers.
@@ -69,7 +69,7 @@ private:
 
 // The JSON text as the tool prints it: indented for one document, one line
 // for a line of a stream. Invalid UTF-8 is replaced, never thrown at.
-std::string jsonText(const Json &document, bool oneLine);
+std::string jsonText(const kx::Json &document, bool oneLine);
 
 // A report as the only result of the run.
 void emit(Console &console, const Report &report, bool json);
@@ -80,7 +80,7 @@ class ScanPrinter {
 public:
     ScanPrinter(Console &console, bool json);
     // Thread-safe.
-    void found(std::string_view line, const Json &item);
+    void found(std::string_view line, const kx::Json &item);
     void finish();
 
 private:

@@ -30,14 +30,14 @@ public:
 
     // `where` is a find's JSON before its identification.
     kx::ScanControl control(const Plan &plan, size_t count, Place place, At at,
-                            std::function<Json(const kx::ScanEvent &)> where)
+                            std::function<kx::Json(const kx::ScanEvent &)> where)
     {
         kx::ScanControl control;
         control.workers = effectiveJobs(plan, count);
         control.pause = pauseOf(plan.pauseMs);
         control.cancelled = [] { return interrupt::requested() != 0; };
         control.found = [this, place, where](const kx::ScanEvent &event) {
-            Json item = where(event);
+            kx::Json item = where(event);
             item.update(foundJson(event.probe.id));
             printer_.found(place(event, true) + identificationText(event.probe.id), item);
             ++found_;
@@ -101,7 +101,7 @@ int scanAddresses(const Plan &plan, Console &console)
         plan, count, [](const kx::ScanEvent &event, bool) { return "address " + std::to_string(event.address) + ": "; },
         [&](const kx::ScanEvent &) { return plan.connection; },
         [](const kx::ScanEvent &event) {
-            Json where = Json::object();
+            kx::Json where = kx::Json::object();
             where["address"] = event.address;
             return where;
         });
@@ -130,7 +130,7 @@ int scanHosts(const Plan &plan, Console &console)
         [&](const kx::ScanEvent &event, bool found) { return endpointLabel(at(event.host)) + (found ? "  # " : ": "); },
         [&](const kx::ScanEvent &event) { return at(event.host); },
         [&](const kx::ScanEvent &event) {
-            Json where = Json::object();
+            kx::Json where = kx::Json::object();
             where["host"] = dottedAddress(*event.host);
             where["port"] = plan.connection.port;
             where["address"] = plan.connection.address;

@@ -2,8 +2,8 @@
 // a range, on the module link's workers; each module printed as it answers.
 #pragma once
 
-#include "Options.h"
 #include "Output.h"
+#include "Resolve.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DriverInstance.h"
-#include "Options.h"
+#include "Resolve.h"
 #include "Scan.h"
 #include "Sequences.h"
 

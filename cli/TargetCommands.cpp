@@ -2,8 +2,9 @@
 
 #include "Commands.h"
 #include "Interrupt.h"
-#include "Text.h"
-#include "Workers.h"
+#include "Jobs.h"
+#include "Printable.h"
+#include "TextFile.h"
 
 #include <atomic>
 #include <filesystem>
@@ -16,10 +17,11 @@ int runTargets(const Plan &plan, Console &console)
 {
     if (plan.command == Command::Backup) {
         std::error_code code;
-        const fs::path folder = pathFromUtf8(plan.file);
+        const fs::path folder = kx::pathFromUtf8(plan.file);
         fs::create_directories(folder, code);
         if (code || !fs::is_directory(folder, code)) {
-            console.error("cannot make the folder " + quotedPath(plan.file) + " for the backups: " + code.message());
+            console.error("cannot make the folder " + kx::quotedPath(plan.file) +
+                          " for the backups: " + code.message());
             return kExitFile;
         }
     }
@@ -33,8 +35,8 @@ int runTargets(const Plan &plan, Console &console)
     const auto what = [&] { return std::to_string(finished) + " of " + std::to_string(count) + " modules"; };
     console.progress(0, what());
     std::atomic<size_t> leftAlone{0};
-    runJobs(count, effectiveJobs(plan, count), [&] {
-        return Job([&](size_t i) {
+    kx::runJobs(count, effectiveJobs(plan, count), [&] {
+        return kx::Job([&](size_t i) {
             if (interrupt::stopping()) {
                 ++leftAlone;
                 printer.skip(i);

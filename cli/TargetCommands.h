@@ -2,8 +2,8 @@
 // LAN; each module's report in the file's order.
 #pragma once
 
-#include "Options.h"
 #include "Output.h"
+#include "Resolve.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "Targets.h"
 
-#include "Text.h"
+#include "Printable.h"
 
 #include <algorithm>
 
@@ -43,16 +43,16 @@ std::string parseTargetPlace(std::string_view text, Target &target)
     std::string_view rest = text;
     if (const size_t slash = rest.find('/'); slash != std::string_view::npos) {
         const std::string_view address = rest.substr(slash + 1);
-        target.address = decimalIn(address, 0, 255);
+        target.address = kx::decimalIn(address, 0, 255);
         if (!target.address)
-            return "module address " + inQuotes(address) + " is not a number 0-255";
+            return "module address " + kx::inQuotes(address) + " is not a number 0-255";
         rest = rest.substr(0, slash);
     }
     if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
         const std::string_view port = rest.substr(colon + 1);
-        target.port = decimalIn(port, 1, kMaxUdpPort);
+        target.port = kx::decimalIn(port, 1, kx::kMaxUdpPort);
         if (!target.port)
-            return "UDP port " + inQuotes(port) + " is not a number 1-65535";
+            return "UDP port " + kx::inQuotes(port) + " is not a number 1-65535";
         rest = rest.substr(0, colon);
     }
     if (!rest.empty()) {
@@ -60,7 +60,7 @@ std::string parseTargetPlace(std::string_view text, Target &target)
             return error;
         target.host = std::string(rest);
     } else if (!target.port && !target.address) {
-        return inQuotes(text) + " names no host, port or address";
+        return kx::inQuotes(text) + " names no host, port or address";
     }
     return {};
 }
@@ -69,7 +69,7 @@ std::string parseTargetPlace(std::string_view text, Target &target)
 
 std::string checkHost(std::string_view host)
 {
-    const std::string problem = inQuotes(host) + " is not an IPv4 address or host name";
+    const std::string problem = kx::inQuotes(host) + " is not an IPv4 address or host name";
     if (host.empty() || host.size() > kMaxHostName)
         return problem;
     if (kx::digitsAndDotsOnly(host))
@@ -130,16 +130,16 @@ std::optional<HostRange> parseHostRange(std::string_view text, std::string &erro
     case kx::HostRangeProblem::None:
         break;
     case kx::HostRangeProblem::NotARange:
-        error = inQuotes(text) + forms;
+        error = kx::inQuotes(text) + forms;
         break;
     case kx::HostRangeProblem::BadPrefix:
-        error = inQuotes(text) + forms + " (N 0-32)";
+        error = kx::inQuotes(text) + forms + " (N 0-32)";
         break;
     case kx::HostRangeProblem::Reversed:
-        error = "range " + inQuotes(text) + " ends before it starts";
+        error = "range " + kx::inQuotes(text) + " ends before it starts";
         break;
     case kx::HostRangeProblem::TooMany:
-        error = "range " + inQuotes(text) + " holds " + std::to_string(parse.count) + " addresses, more than " +
+        error = "range " + kx::inQuotes(text) + " holds " + std::to_string(parse.count) + " addresses, more than " +
                 std::to_string(kMaxHosts);
         break;
     }
@@ -150,14 +150,14 @@ std::optional<AddressRange> parseAddressRange(std::string_view text, std::string
 {
     AddressRange range;
     const size_t dash = text.find('-');
-    const auto first = decimalIn(text.substr(0, dash), 0, 255);
-    const auto last = dash == std::string_view::npos ? first : decimalIn(text.substr(dash + 1), 0, 255);
+    const auto first = kx::decimalIn(text.substr(0, dash), 0, 255);
+    const auto last = dash == std::string_view::npos ? first : kx::decimalIn(text.substr(dash + 1), 0, 255);
     if (!first || !last) {
-        error = inQuotes(text) + " is not an address range FROM-TO or one address, each 0-255";
+        error = kx::inQuotes(text) + " is not an address range FROM-TO or one address, each 0-255";
         return std::nullopt;
     }
     if (*first > *last) {
-        error = "address range " + inQuotes(text) + " ends before it starts";
+        error = "address range " + kx::inQuotes(text) + " ends before it starts";
         return std::nullopt;
     }
     range = {*first, *last};

@@ -24,7 +24,7 @@ struct Target {
     std::string host; // empty: the connection's
     std::optional<int> port;
     std::optional<int> address;
-    FieldValues fields;
+    kx::FieldValues fields;
     int line = 0;
 };
 

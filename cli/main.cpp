@@ -1,8 +1,11 @@
-// kx4860: the KX-4860 module from the command line.
+// kx4860: the KX-4860 module from the command line. The entry point of
+// each system (posix/main.cpp, win/main.cpp) hands its arguments here.
+#include "Main.h"
+
 #include "Commands.h"
 #include "Dekl.h"
 #include "Interrupt.h"
-#include "Options.h"
+#include "Resolve.h"
 #include "SafeWrite.h"
 #include "Terminal.h"
 
@@ -12,10 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -27,7 +26,7 @@ int refuse(int exitCode, const std::string &kind, const std::string &message, co
 {
     write(stderr, "kx4860: " + message + "\n" + (hint.empty() ? "" : hint + "\n"));
     if (json) {
-        cli::Json document = cli::Json::object();
+        kx::Json document = kx::Json::object();
         document["error"]["kind"] = kind;
         document["error"]["message"] = message;
         write(stdout, cli::jsonText(document, false) + "\n");
@@ -46,7 +45,9 @@ int checkedOutput(int exitCode, int writeError)
     return cli::kExitFile;
 }
 
-int run(const std::vector<std::string> &args)
+} // namespace
+
+int cli::toolMain(const std::vector<std::string> &args)
 {
     try {
         cli::terminal::prepare();
@@ -103,31 +104,3 @@ int run(const std::vector<std::string> &args)
         return cli::kExitFailed;
     }
 }
-
-} // namespace
-
-#ifdef _WIN32
-
-// The arguments as UTF-16, so that any character typed arrives, whatever
-// the ANSI code page.
-int wmain(int argc, wchar_t **argv)
-{
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size_t(length > 0 ? length : 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), length, nullptr, nullptr);
-        arg.resize(arg.size() - 1); // without the terminating zero
-        args.push_back(std::move(arg));
-    }
-    return run(args);
-}
-
-#else
-
-int main(int argc, char **argv)
-{
-    return run(std::vector<std::string>(argv, argv + argc));
-}
-
-#endif

@@ -85,8 +85,8 @@ void TObnovitKonfiguraci::showDifferences()
     std::vector<std::vector<std::string>> rows;
     for (const kx::Difference &difference : check_.differences)
         rows.push_back({std::string(text::fieldCaption(difference.field)),
-                        text::valueCaption(difference.field, difference.module),
-                        text::valueCaption(difference.field, difference.wanted)});
+                        text::valueCaption(difference.field, check_.module),
+                        text::valueCaption(difference.field, backup_.fields.values)});
     setRows("ListView1", std::move(rows), -1);
     setEnabled("Button2", !check_.plan.empty());
 }
@@ -117,9 +117,8 @@ void TObnovitKonfiguraci::openBackup()
         return status(refused ? text::unrestorableValue(*refused, "") : std::string(text::kUnreadableBackup));
     // A restore writes none of a backup's values when set would refuse one.
     if (const auto unwritable = kx::firstUnwritable(backup.fields))
-        return status(text::unrestorableValue(
-            unwritable->field,
-            text::valueCaption(unwritable->field, kx::valueText(unwritable->field, backup.fields.values))));
+        return status(
+            text::unrestorableValue(unwritable->field, text::valueCaption(unwritable->field, backup.fields.values)));
 
     {
         const Sequence sequence(*this);

@@ -307,13 +307,12 @@ std::string_view fieldCaption(kx::Field field)
     return "";
 }
 
-std::string valueCaption(kx::Field field, std::string_view value)
+std::string valueCaption(kx::Field field, const kx::TKonfigurace &values)
 {
-    // The core's words for a rate the table does not name.
-    constexpr std::string_view kUnknown = "unknown (index ";
-    if (field == kx::Field::Baud && value.starts_with(kUnknown))
-        return "neznámá (index " + std::string(value.substr(kUnknown.size()));
-    return std::string(value);
+    // A baud-rate index outside the table names no rate: the index itself.
+    if (field == kx::Field::Baud && !kx::baudRateOf(values))
+        return "neznámá (index " + std::to_string(values.baudIndex) + ")";
+    return kx::valueText(field, values);
 }
 
 std::string traceFailed(std::string_view path)
@@ -337,9 +336,10 @@ std::vector<Cell> everyCell(const Description &window)
     } else if (&window == &kRestoreDialog) {
         for (const kx::FieldRule &rule : kx::kFieldRules)
             add(0, {std::string(fieldCaption(rule.field))});
+        kx::TKonfigurace unknownRate;
+        unknownRate.baudIndex = 255;
         for (const size_t column : {1, 2})
-            add(column,
-                {"255", "115200", valueCaption(kx::Field::Baud, "unknown (index 255)"), "255.255.255.255", "65535"});
+            add(column, {"255", "115200", valueCaption(kx::Field::Baud, unknownRate), "255.255.255.255", "65535"});
     }
     return cells;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Ask.h"
+#include "Dekl.h"
 #include "FieldRules.h"
 #include "Form.h"
 
@@ -113,9 +114,10 @@ std::string readBackText(int written, int read); // "přečteno 168 místo 0"
 // A backup holding a value a restore may not write, named when known:
 // " Zálohu nelze obnovit: UDP timeout 0 mimo rozsah 1-255."
 std::string unrestorableValue(kx::Field field, std::string_view value);
-// A field's name in the windows, and a value of it as valueText gives it.
+// A field's name in the windows, and its value in `values` as the windows
+// show it.
 std::string_view fieldCaption(kx::Field field);
-std::string valueCaption(kx::Field field, std::string_view value);
+std::string valueCaption(kx::Field field, const kx::TKonfigurace &values);
 
 // "Záznam komunikace".
 inline constexpr std::string_view kTraceTitle = "Záznam komunikace";

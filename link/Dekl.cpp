@@ -5,6 +5,7 @@
 #include "InterfaceType.h"
 #include "StrToInt.h"
 #include "SystemFiles.h"
+#include "TextFile.h"
 #include "kx4860/Cp1250.h"
 
 #include <vector>
@@ -99,6 +100,16 @@ fs::path settingsReadPath()
 bool LoadSettings(TData *data)
 {
     return LoadSettings(data, settingsReadPath());
+}
+
+SettingsText checkSettingsText(const fs::path &file)
+{
+    const auto mark = byteOrderMarkOfFile(file);
+    if (!mark)
+        return {SettingsTextFault::Unreadable, {}};
+    if (mark->starts_with("UTF-16"))
+        return {SettingsTextFault::Utf16, *mark};
+    return {};
 }
 
 bool LoadSettings(TData *data, const std::filesystem::path &file)

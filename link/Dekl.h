@@ -118,6 +118,16 @@ void SetDefaults(TData *data);
 bool LoadSettings(TData *data);
 // The same from another file.
 bool LoadSettings(TData *data, const std::filesystem::path &file);
+
+// Whether LoadSettings can take a settings file's text: it reads
+// Windows-1250 and UTF-8 alone, and a file saved as "Unicode" (UTF-16)
+// would read as no settings at all.
+enum class SettingsTextFault { None, Unreadable, Utf16 };
+struct SettingsText {
+    SettingsTextFault fault = SettingsTextFault::None;
+    std::string_view encoding; // "UTF-16LE" or "UTF-16BE" with Utf16
+};
+SettingsText checkSettingsText(const std::filesystem::path &file);
 // False only for a null record. Writes the interface's name, the chosen
 // interface's parameters, the address and the rate, each in place. Makes
 // the user's configuration folder (mode 0700) when the file goes there.

@@ -1,8 +1,9 @@
 // The module's sequences, apart from any window: connect and identify, read
 // and write the address and baud rate, read and write the network
-// parameters, restart. Each runs its module transactions in the order and
-// with the request bytes the windows have always sent; between them it
-// calls its caller's pause, and after each step its caller's progress.
+// parameters, restart. Each runs its module transactions in one fixed order
+// with fixed request bytes, whichever window or renderer asks, so that a
+// module sees the same exchange from all of them; between them it calls
+// its caller's pause, and after each step its caller's progress.
 #pragma once
 
 #include "Dekl.h"

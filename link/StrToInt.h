@@ -1,6 +1,8 @@
-// The one string-to-integer conversion of the program, as the form library
-// had it: optional sign, then decimal digits or hexadecimal after "$", "0x"
-// or "0X"; the whole text must be the number and fit in a signed 32-bit.
+// The one string-to-integer conversion of the program, for the windows'
+// inputs and the settings file alike, so that a number reads the same
+// wherever it is typed: an optional sign, then decimal digits or
+// hexadecimal after "$", "0x" or "0X"; the whole text must be the number
+// and fit in a signed 32-bit.
 #pragma once
 
 #include <cstdint>

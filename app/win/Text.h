@@ -1,12 +1,12 @@
-// Texts of forms/ are UTF-8; the wide-character API takes UTF-16.
+// Texts of forms/ are UTF-8; the wide-character API takes UTF-16. The
+// windows convert through the one conversion of the Win32 parts.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "Utf16.h"
 
 namespace app::win {
 
-std::wstring wide(std::string_view text);
-std::string utf8(std::wstring_view text);
+using kx::win::utf8;
+using kx::win::wide;
 
 } // namespace app::win

@@ -7,6 +7,7 @@
 #include "ExeDir.h"
 #include "IniFile.h"
 #include "InterfaceType.h"
+#include "Utf16.h"
 #include "kx4860/Commands.h"
 
 #include <filesystem>
@@ -17,17 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kx::win::wide;
 
 constexpr const wchar_t *kTitle = L"W_KX4860 – vyzkoušet bez modulu";
 constexpr const char *kHost = "127.0.0.1";
 constexpr int kPort = kx4860::initial::kUdpPort;
-
-std::wstring wide(const std::string &utf8)
-{
-    std::wstring text(utf8.size(), L'\0');
-    text.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), int(text.size())));
-    return text;
-}
 
 void tell(const std::wstring &text, UINT icon)
 {

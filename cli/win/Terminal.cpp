@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "Utf16.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -44,9 +46,7 @@ bool writeConsole(HANDLE console, std::string_view text)
 {
     if (text.empty())
         return true;
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    const std::wstring wide = kx::win::wide(text);
     // In pieces: older consoles refuse large writes. A piece never ends
     // between the two halves of a surrogate pair.
     for (size_t done = 0; done < wide.size();) {

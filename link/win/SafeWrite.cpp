@@ -3,6 +3,7 @@
 #include "Printable.h"
 #include "SystemError.h"
 #include "TextFile.h"
+#include "Utf16.h"
 
 #include <windows.h>
 
@@ -181,11 +182,10 @@ bool SafeWrite::writeAll(std::string_view text)
     const HANDLE handle = handleOf(handle_);
     if (console_) {
         // A console shows UTF-16 whatever its code page.
-        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-        std::wstring wide(size_t(std::max(units, 0)), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), units);
+        const std::wstring wide = win::wide(text);
         DWORD written = 0;
-        return text.empty() || (units > 0 && WriteConsoleW(handle, wide.data(), DWORD(units), &written, nullptr));
+        return text.empty() ||
+               (!wide.empty() && WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr));
     }
     for (size_t done = 0; done < text.size();) {
         DWORD written = 0;

@@ -1,5 +1,7 @@
 #include "SystemError.h"
 
+#include "Utf16.h"
+
 #include <windows.h>
 
 namespace kx {
@@ -16,10 +18,7 @@ std::string systemErrorText(unsigned long code)
         message.pop_back();
     if (message.empty())
         return "error " + std::to_string(code);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, message.data(), int(message.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, message.data(), int(message.size()), out.data(), size, nullptr, nullptr);
-    return out;
+    return win::utf8(message);
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "OknoDLL.h"
 
 #include "Instance.h"
+#include "Utf16.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace qlan {
+
+using kx::win::wide;
 
 namespace {
 
@@ -124,16 +127,6 @@ HINSTANCE registeredModule()
 }
 
 } // namespace
-
-std::wstring wide(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(size_t(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
-    return result;
-}
 
 UINT monitorDpi(HWND window)
 {

@@ -37,9 +37,6 @@ HFONT monitorFont(UINT dpi);
 // The DPI of the window, or of the screen before there is one.
 UINT monitorDpi(HWND window);
 
-// UTF-8 to UTF-16.
-std::wstring wide(std::string_view text);
-
 class TForm1 final : public Monitor {
 public:
     // Makes the window, hidden, with every value from the record.

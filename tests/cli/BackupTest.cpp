@@ -1,12 +1,12 @@
 // The backup file's format: what is written reads back the same, and what
 // is no backup of this tool is refused with its reason.
-#include "Backup.h"
+#include "BackupFile.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace cli;
+using namespace kx;
 
 Backup sample()
 {
@@ -94,8 +94,8 @@ TEST(BackupFormat, WhatIsNoBackupIsRefused)
 
 TEST(BackupFormat, TimeInUtc)
 {
-    EXPECT_EQ(utcTime(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(utcTime(1796727127), "2026-12-08T10:52:07Z");
+    EXPECT_EQ(backupTime(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(backupTime(1796727127), "2026-12-08T10:52:07Z");
 }
 
 } // namespace

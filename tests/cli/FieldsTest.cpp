@@ -1,7 +1,9 @@
 // The tool's fields: values in and out in the dialogs' ranges, the
 // registers behind them and the order they are read and written in.
 #include "Fields.h"
-#include "Text.h"
+#include "Compare.h"
+#include "Printable.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 namespace {
 
 using namespace cli;
+using namespace kx;
 
 struct ValueCase {
     const char *field;
@@ -151,14 +154,14 @@ TEST(FieldChanges, RegisterByRegister)
     ASSERT_EQ(parseAssignment("udp-port=5001", wanted), ""); // 0x1389: the low byte alone differs
     ASSERT_EQ(parseAssignment("mask=255.255.255.0", wanted), "");
     ASSERT_EQ(parseAssignment("address=4", wanted), "");
-    const std::vector<Change> found = changes(module, wanted);
+    const std::vector<Difference> found = compare(module, wanted);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].field, Field::Address);
-    EXPECT_EQ(found[0].from, "1");
-    EXPECT_EQ(found[0].to, "4");
+    EXPECT_EQ(found[0].module, "1");
+    EXPECT_EQ(found[0].wanted, "4");
     EXPECT_EQ(found[1].field, Field::Ip);
-    EXPECT_EQ(found[1].from, "192.168.0.99");
-    EXPECT_EQ(found[1].to, "192.168.0.100");
+    EXPECT_EQ(found[1].module, "192.168.0.99");
+    EXPECT_EQ(found[1].wanted, "192.168.0.100");
     EXPECT_EQ(found[2].field, Field::UdpPort);
     EXPECT_EQ(differingRegisters(module, wanted), (std::vector<uint8_t>{3, 32, 63}));
     EXPECT_TRUE(differingRegisters(module, FieldValues{}).empty());

@@ -3,8 +3,10 @@
 #include "Options.h"
 #include "CliSupport.h"
 #include "Commands.h"
+#include "Printable.h"
 #include "Qxxx860.h"
-#include "Text.h"
+#include "Resolve.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace cli;
+using namespace kx;
 
 struct Parsed {
     ParsedArguments result;

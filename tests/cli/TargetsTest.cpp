@@ -1,12 +1,14 @@
 // Hosts, the targets file and the ranges of the scans, as text.
 #include "Targets.h"
-#include "Text.h"
+#include "Printable.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace cli;
+using namespace kx;
 
 TEST(Host, AddressesAndNamesOnly)
 {

@@ -1,7 +1,8 @@
 // What kx4860 does with wrong input, files it cannot use and modules that
 // fail: exit codes 1, 2 and 3, the messages, and that a usage error sends
 // nothing at all.
-#include "Text.h"
+#include "Printable.h"
+#include "TextFile.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using cli::Json;
+using kx::Json;
 
 TEST(ToolFailure, EveryInvalidValueExitsTwoAndSendsNothing)
 {
@@ -289,13 +290,13 @@ TEST(ToolProgress, OnATerminalOnlyAndNotWithJson)
     ASSERT_TRUE(sim.running());
     const ToolRun terminal = runOnTerminal(sim.options() + std::vector<std::string>{"get"});
     EXPECT_EQ(terminal.code, 0) << terminal.err;
-    EXPECT_NE(terminal.err.find("\r\033[K 100%  reading"), std::string::npos) << cli::printable(terminal.err);
+    EXPECT_NE(terminal.err.find("\r\033[K 100%  reading"), std::string::npos) << kx::printable(terminal.err);
     EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << "the line is cleared at the end";
     EXPECT_EQ(lines(terminal.out).size(), 7u);
 
     const ToolRun scan =
         runOnTerminal(sim.options() + std::vector<std::string>{"--timeout", "20", "scan-addresses", "0-15"});
-    EXPECT_NE(scan.err.find("%  scanning addresses 0-15"), std::string::npos) << cli::printable(scan.err);
+    EXPECT_NE(scan.err.find("%  scanning addresses 0-15"), std::string::npos) << kx::printable(scan.err);
     EXPECT_EQ(scan.out, "address 1: KX-4860  v.2.01\n");
 
     const ToolRun json = runOnTerminal(sim.options() + std::vector<std::string>{"--json", "get"});

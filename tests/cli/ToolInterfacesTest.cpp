@@ -29,7 +29,7 @@ TEST(ToolInterfaces, EachThroughItsOwnLibrary)
         EXPECT_EQ(identify.out, "type KX-4860\nversion 2.01\n") << i.name;
 
         const ToolRun get = runTool(at1 + std::vector<std::string>{"--json", "get", "address", "ip"});
-        EXPECT_EQ(parseJson(get.out), cli::Json::parse(R"({"address": 1, "ip": "192.168.0.99"})")) << i.name;
+        EXPECT_EQ(parseJson(get.out), kx::Json::parse(R"({"address": 1, "ip": "192.168.0.99"})")) << i.name;
 
         const ToolRun set = runTool(at1 + std::vector<std::string>{"set", "udp-timeout=20", "address=2"});
         EXPECT_EQ(set.code, 0) << i.name << ": " << set.err;
@@ -49,7 +49,7 @@ TEST(ToolInterfaces, ScanAddressesOnALine)
     EXPECT_EQ(scan.code, 0) << scan.err;
     EXPECT_EQ(scan.out, "address 1: KX-4860  v.2.01\n");
     const ToolRun json = runTool({"--interface", "com", "--json", "-j", "8", "scan-addresses", "1-2"});
-    EXPECT_EQ(parseJson(json.out), cli::Json::parse(R"([{"address": 1, "type": "KX-4860 ", "version": "2.01"}])"));
+    EXPECT_EQ(parseJson(json.out), kx::Json::parse(R"([{"address": 1, "type": "KX-4860 ", "version": "2.01"}])"));
 }
 
 TEST(ToolInterfaces, TargetsOnALineOneAfterAnother)

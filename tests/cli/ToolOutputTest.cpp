@@ -3,7 +3,8 @@
 // standard output that cannot be written; one JSON document for every
 // outcome; a scan's finds as they answer.
 #include "../support/FileSizeLimit.h"
-#include "Text.h"
+#include "Printable.h"
+#include "TextFile.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using cli::Json;
+using kx::Json;
 namespace fs = std::filesystem;
 
 size_t entries(const fs::path &folder)
@@ -304,7 +305,7 @@ TEST(ToolProgress, NeverGoesBackWithManyWorkers)
     std::vector<int> shares;
     for (size_t at = 0; (at = run.err.find("%  scanning", at)) != std::string::npos; ++at)
         shares.push_back(std::stoi(run.err.substr(at - 4, 4)));
-    ASSERT_GT(shares.size(), 10u) << cli::printable(run.err);
+    ASSERT_GT(shares.size(), 10u) << kx::printable(run.err);
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
     EXPECT_EQ(shares.back(), 100);
 }

@@ -6,7 +6,8 @@
 // the tool is then waiting for the reply), or with a long --pause once the
 // request before the pause was seen. A reader of standard output that goes
 // away stops a run the same way.
-#include "Text.h"
+#include "Printable.h"
+#include "TextFile.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using cli::Json;
+using kx::Json;
 using Request = Simulator::Request;
 
 // A module at address 5 holding 10.0.0.5, port 5001, time-out 30 s, 38400 Bd.
@@ -337,10 +338,10 @@ TEST(ToolSignals, OnATerminalBothSignalsClearTheProgressLine)
         tool.signal(signal);
         const ToolRun run = tool.finish();
         EXPECT_EQ(run.code, 128 + signal);
-        EXPECT_NE(run.err.find("%  reading"), std::string::npos) << cli::printable(run.err);
+        EXPECT_NE(run.err.find("%  reading"), std::string::npos) << kx::printable(run.err);
         // The progress line is gone before the report, which ends a line.
-        EXPECT_NE(run.err.find("\r\033[Kkx4860: stopped by"), std::string::npos) << cli::printable(run.err);
-        EXPECT_TRUE(run.err.ends_with("\n")) << cli::printable(run.err);
+        EXPECT_NE(run.err.find("\r\033[Kkx4860: stopped by"), std::string::npos) << kx::printable(run.err);
+        EXPECT_TRUE(run.err.ends_with("\n")) << kx::printable(run.err);
         sim.requests();
     }
 }

@@ -183,9 +183,9 @@ inline std::vector<std::string> operator+(std::vector<std::string> a, const std:
     return a;
 }
 
-inline cli::Json parseJson(const std::string &text)
+inline kx::Json parseJson(const std::string &text)
 {
-    return cli::Json::parse(text, nullptr, false);
+    return kx::Json::parse(text, nullptr, false);
 }
 
 // A named pipe with its reader already there, its end open without waiting

@@ -1,6 +1,6 @@
 // --targets: every module of a file, in parallel over the LAN, a dead one
 // not stopping the rest; one backup commissioning many modules.
-#include "Backup.h"
+#include "BackupFile.h"
 #include "ToolSupport.h"
 #include "kx4860/ResultCodes.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using cli::Json;
+using kx::Json;
 
 // Modules on 127.0.0.2, 127.0.0.3, ... each on a port of its own.
 std::vector<std::unique_ptr<Simulator>> modules(int count, const std::vector<std::string> &extra = {})
@@ -101,8 +101,8 @@ TEST(ToolTargets, BackupIntoAFolderOneFileAModule)
     EXPECT_EQ(run.code, 0) << run.err;
     for (const auto &sim : sims) {
         const auto file = into / (sim->host() + "_" + sim->portText() + "_1.json");
-        cli::Backup backup;
-        EXPECT_EQ(cli::parseBackup(readFile(file), backup), "") << file;
+        kx::Backup backup;
+        EXPECT_EQ(kx::parseBackup(readFile(file), backup), "") << file;
         EXPECT_EQ(backup.typeName, "KX-4860 ");
     }
     EXPECT_EQ(lines(run.out).size(), 2u);

@@ -1,22 +1,45 @@
 // kx4860 run as a user runs it, each command in both output forms, against
 // kx4860-sim processes on loopback addresses; what the module received is
 // read from the simulator's own log.
-#include "Backup.h"
+#include "BackupFile.h"
+#include "Dekl.h"
+#include "TextFile.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
-using cli::Json;
+using kx::Json;
 using Requests = std::vector<Simulator::Request>;
 
 // A module at address 5 holding 10.0.0.5, port 5001, time-out 30 s, 38400 Bd.
 const std::vector<std::string> kModule5 = {"--address", "5",     "--set", "0=10",  "--set", "1=0",
                                            "--set",     "2=0",   "--set", "3=5",   "--set", "32=137",
                                            "--set",     "33=19", "--set", "48=30", "--set", "62=6"};
+
+// The settings file --help names is one to copy: a blank in its path
+// breaks it across no line, however long the path is.
+TEST(Tool, HelpShowsTheSettingsPathWhole)
+{
+    namespace fs = std::filesystem;
+    const ScratchFolder folder;
+    const std::string names[] = {"a b", "two  blanks", std::string(40, 'x') + " " + std::string(40, 'y')};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const fs::path dir = folder / name;
+        fs::create_directories(dir);
+        const fs::path tool = dir / "kx4860";
+        fs::copy_file(toolPath(), tool);
+        const ToolRun run = runTool({"--help"}, {}, tool.string());
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string path = kx::utf8Path(dir / kx::kSettingsFileName);
+        EXPECT_NE(run.out.find(path), std::string::npos) << path << " in\n" << run.out;
+    }
+}
 
 TEST(Tool, IdentifyBothForms)
 {
@@ -153,12 +176,12 @@ TEST(Tool, BackupToAFileAndToStandardOutput)
     const ToolRun toFile = runTool(sim.options(5) + std::vector<std::string>{"backup", file});
     EXPECT_EQ(toFile.code, 0) << toFile.err;
     EXPECT_EQ(toFile.out, "backup of KX-4860  v.2.01 at 127.0.0.3:" + sim.portText() + "/5 written to " + file + "\n");
-    cli::Backup backup;
-    ASSERT_EQ(cli::parseBackup(readFile(file), backup), "") << readFile(file);
+    kx::Backup backup;
+    ASSERT_EQ(kx::parseBackup(readFile(file), backup), "") << readFile(file);
     EXPECT_EQ(backup.typeName, "KX-4860 ");
     EXPECT_EQ(backup.version, "2.01");
     EXPECT_EQ(backup.time.size(), 20u);
-    EXPECT_EQ(cli::valueText(cli::Field::Ip, backup.fields.values), "10.0.0.5");
+    EXPECT_EQ(kx::valueText(kx::Field::Ip, backup.fields.values), "10.0.0.5");
     EXPECT_EQ(backup.fields.values.udpPort, 5001);
     EXPECT_EQ(backup.fields.values.baudIndex, 6);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no file left behind";

@@ -1,6 +1,6 @@
 // The parallel jobs: every index once, each worker's job its own.
-#include "Workers.h"
 #include "../support/Eventually.h"
+#include "Jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using cli::Job;
-using cli::runJobs;
+using kx::Job;
+using kx::runJobs;
 
 TEST(Workers, EveryIndexOnceEachThreadWithItsOwnJob)
 {

@@ -53,7 +53,7 @@ TEST_F(AddressForm, TheWindowsValuesAreCheckedBeforeAnythingIsSent)
         EXPECT_EQ(status(), c.message) << c.text << " " << c.rate;
     }
     EXPECT_EQ(sent(), 0);
-    // The windows read numbers as the form library did: a sign, hexadecimal.
+    // The windows read numbers as kx::strToInt does: a sign, hexadecimal.
     for (const char *text : {"$1F", "0x1F", "+31"}) {
         kx::TKonfigurace configuration;
         form.edited("Edit1", text);

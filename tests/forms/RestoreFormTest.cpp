@@ -383,4 +383,25 @@ TEST_F(RestoreForm, WhatCannotBeRestored)
     EXPECT_EQ(view.events, Strings{});
 }
 
+// A module may hold a baud-rate index the table does not name: the table
+// shows the index in the window's words, and the write puts the backup's
+// rate in its place.
+TEST_F(RestoreForm, ARateTheTableDoesNotNameShowsItsIndex)
+{
+    for (const uint8_t index : {uint8_t(9), uint8_t(255)}) {
+        SCOPED_TRACE(int(index));
+        kx::TKonfigurace odd = held();
+        odd.baudIndex = index;
+        moduleHolds(odd);
+        values = held();
+        writeBackup(std::string(sim::kTypeName));
+        form.pressed("Button1");
+        ASSERT_EQ(rows(), (Rows{{"Komunikační rychlost", "neznámá (index " + std::to_string(index) + ")", "9600"}}));
+        ask.answers = {true};
+        form.pressed("Button2");
+        EXPECT_EQ(rows(), Rows{});
+        EXPECT_EQ(moduleValues(), held());
+    }
+}
+
 } // namespace

@@ -1,9 +1,9 @@
 // What kx4860 reads from users and files: a targets file, a backup, host
 // and address ranges, FIELD=VALUE. Any bytes: no crash, a reason for each
 // refusal, and what is taken reads back the same.
-#include "Backup.h"
+#include "BackupFile.h"
+#include "Printable.h"
 #include "Targets.h"
-#include "Text.h"
 
 #include <cstdlib>
 #include <string>
@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const cli::Target &target : list.targets)
         check(target.host.empty() || cli::checkHost(target.host).empty());
 
-    cli::Backup backup;
-    if (cli::parseBackup(text, backup).empty()) {
+    kx::Backup backup;
+    if (kx::parseBackup(text, backup).empty()) {
         // A backup taken writes itself out and reads back the same.
-        cli::Backup again;
-        check(cli::parseBackup(cli::backupJson(backup).dump(), again).empty());
+        kx::Backup again;
+        check(kx::parseBackup(kx::backupJson(backup).dump(), again).empty());
         check(again.fields == backup.fields && again.typeName == backup.typeName && again.time == backup.time);
     }
 
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto range = cli::parseAddressRange(text, error))
         check(range->first <= range->last && range->first >= 0 && range->last <= 255);
 
-    cli::FieldValues values;
+    kx::FieldValues values;
     const std::string refused = cli::parseAssignment(text, values);
     check(refused.empty() != values.empty());
 
-    for (const unsigned char c : cli::printable(text))
+    for (const unsigned char c : kx::printable(text))
         check(c >= 0x20 && c != 0x7F);
     return 0;
 }

@@ -53,6 +53,34 @@ TEST_F(Settings, NoInterfaceNameMeansNoFile)
     EXPECT_EQ(data.moduleAddress, 0);
 }
 
+// A file saved again by a Windows editor as "Unicode" would load as no
+// settings at all: the check names its encoding. A UTF-8 mark loads.
+TEST_F(Settings, TextTheSettingsCannotTakeIsNamed)
+{
+    const struct {
+        const char *name;
+        std::string bytes;
+        kx::SettingsTextFault fault;
+        std::string_view encoding;
+    } cases[] = {
+        {"Windows-1250", cp("[Připojení]\r\nRozhraní=LAN\r\n"), kx::SettingsTextFault::None, ""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[P\xC5\x99ipojen\xC3\xAD]\r\n", kx::SettingsTextFault::None, ""},
+        {"empty", "", kx::SettingsTextFault::None, ""},
+        {"UTF-16LE", std::string("\xFF\xFE[\x00", 4), kx::SettingsTextFault::Utf16, "UTF-16LE"},
+        {"UTF-16BE", std::string("\xFE\xFF\x00[", 4), kx::SettingsTextFault::Utf16, "UTF-16BE"},
+        {"a UTF-16 mark alone", "\xFF\xFE", kx::SettingsTextFault::Utf16, "UTF-16LE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        file.write(c.bytes);
+        const kx::SettingsText text = kx::checkSettingsText(file.path());
+        EXPECT_EQ(text.fault, c.fault);
+        EXPECT_EQ(text.encoding, c.encoding);
+    }
+    file.clear();
+    EXPECT_EQ(kx::checkSettingsText(file.path()).fault, kx::SettingsTextFault::Unreadable) << "no file";
+}
+
 TEST_F(Settings, WindowsWrittenFileLoads)
 {
     file.write(cp("[Připojení]\r\nRozhraní=LAN\r\nAdresa=3\r\nRychlost=19200\r\n[COMx]\r\nČíslo portu=4\r\n"

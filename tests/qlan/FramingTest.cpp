@@ -77,7 +77,7 @@ TEST_P(ReplyCheckTest, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyCheckTest,
     ::testing::Values(
-        ReplyCase{"documented", kRead63, "[VERUD]0166000000000500EE", kOk, 0, {0, 0, 5, 0}},
+        ReplyCase{"wellFormed", kRead63, "[VERUD]0166000000000500EE", kOk, 0, {0, 0, 5, 0}},
         ReplyCase{"withCrLfAndMore", kRead63, "[VERUD]0166000000000500EE\r\njunk", kOk, 0, {0, 0, 5, 0}},
         ReplyCase{"statusAndHighValues", kRead63, replyFor(kRead63, "7F3F3FFF80"), kOk, 0x7F, {0x3F, 0x3F, 0xFF, 0x80}},
         ReplyCase{"lowerCaseData", kRead63, replyFor(kRead63, "0a3f3fff80"), kOk, 0x0A, {0x3F, 0x3F, 0xFF, 0x80}},
