@@ -355,6 +355,16 @@ void FormWindow::paint(size_t control)
         UpdateWindow(controls_[control]);
 }
 
+void addPlace(HRGN region, HWND window, HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+    const HRGN part = CreateRectRgnIndirect(&place);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+}
+
 void FormWindow::holdPainting(bool hold)
 {
     if (!window_ || hold == held_)
@@ -366,12 +376,7 @@ void FormWindow::holdPainting(bool hold)
     const HRGN changed = CreateRectRgn(0, 0, 0, 0);
     for (const HWND control : heldControls_) {
         SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-        RECT place{};
-        GetWindowRect(control, &place);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT *>(&place), 2);
-        const HRGN part = CreateRectRgnIndirect(&place);
-        CombineRgn(changed, changed, part, RGN_OR);
-        DeleteObject(part);
+        addPlace(changed, window_, control);
     }
     heldControls_.clear();
     RedrawWindow(window_, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);

@@ -17,6 +17,7 @@
 // Run: scripts/bench-w_kx4860.sh [win64|win32] [starts] [reads]
 #include "WinBench.h"
 
+#include "Controls.h"
 #include "Dekl.h"
 #include "ExeDir.h"
 #include "FormWindow.h"
@@ -321,12 +322,7 @@ void setEnabled(HWND window, const std::vector<HWND> &inputs, bool enabled, bool
         if (!together)
             continue;
         SendMessageW(input, WM_SETREDRAW, TRUE, 0);
-        RECT place{};
-        GetWindowRect(input, &place);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
-        const HRGN part = CreateRectRgnIndirect(&place);
-        CombineRgn(changed, changed, part, RGN_OR);
-        DeleteObject(part);
+        app::win::addPlace(changed, window, input);
     }
     if (together)
         RedrawWindow(window, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
