@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154 # the variables of InstallerTest.sh
 # The installer as a deployment script uses it, each scenario from a fresh
 # state of the prefix: its registry as first made, no installed copy, no
 # folder, log or settings of an earlier scenario. Sourced by

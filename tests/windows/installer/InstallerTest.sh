@@ -24,32 +24,11 @@ stage=$4
 version=$5
 wine_run=$6
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
-step() { echo "-- $*"; }
-
-# A fresh prefix: nothing of an earlier run or of the other tests.
-session="$work/session"
-unset KX_WINE_PREFIX
-"$wine_run" stop "$session" 2>/dev/null || true
-rm -rf "$work"
-mkdir -p "$work"
-trap '"$wine_run" stop "$session" >/dev/null 2>&1 || true' EXIT
-"$wine_run" start "$session"
-prefix="$session/prefix"
+# shellcheck source=tests/windows/installer/WineSession.sh
+. "$(dirname "$0")/WineSession.sh"
 # The registry as first made, for the scenarios' fresh states.
 mkdir -p "$work/registry"
 cp "$prefix"/*.reg "$work/registry/"
-run() { "$wine_run" --session "$session" "$@"; }
-# Wine's own tools (reg, taskkill) in the session.
-wine_tool() {
-  DISPLAY=":$(head -1 "$session/display")" WINEPREFIX="$prefix" WINEDEBUG=-all /usr/lib/wine/wine64 "$@" 2>/dev/null | tr -d '\r'
-}
-reg_value() { # KEY NAME: the value's data, or nothing
-  wine_tool reg query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
-}
 
 # The entry's QuietUninstallString run as a deployment script runs it (a
 # batch file, which waits for it); prints its exit code.
@@ -79,38 +58,8 @@ left_in() {
   return 0
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-}
-
-# Runs a window program, closes it as a user would (WM_CLOSE to its window,
-# sent until it ends: the first may come before the window is there) and
-# waits for it and the program it was started through.
-run_and_close() { # EXE
-  run "$1" >"$work/program.out" 2>&1 &
-  local pid=$!
-  closed() { ! kill -0 "$pid" 2>/dev/null; }
-  local deadline=$((SECONDS + 60))
-  until closed; do
-    [ $SECONDS -lt $deadline ] || {
-      kill "$pid"
-      fail "$1 did not close"
-    }
-    wine_tool taskkill /im W_KX4860.exe >/dev/null || true
-    sleep 0.5
-  done
-  wait "$pid" || fail "$1 ended with $?: $(cat "$work/program.out")"
-}
-
 program_files="$prefix/drive_c/Program Files/W_KX4860"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\W_KX4860'
-appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -1)
 settings="$appdata/W_KX4860/W_kx4860.ini"
 start_menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/W_KX4860"
 # %TEMP%, where the installer keeps its log.

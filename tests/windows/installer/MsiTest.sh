@@ -26,7 +26,7 @@ icon=$8
 wixl=$9
 msibuild=${10}
 
-# shellcheck source=WineSession.sh
+# shellcheck source=tests/windows/installer/WineSession.sh
 . "$(dirname "$0")/WineSession.sh"
 
 # msiexec's exit code, as a script on Windows sees it.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # the variables of the script that sources this
 # Sourced by the package tests beside it: a fresh wine session in WORK and
 # what they do in it. Needs $work and $wine_run set; defines $session,
 # $prefix, $appdata and the functions below, and stops the session at exit.
@@ -17,6 +18,7 @@ mkdir -p "$work"
 trap '"$wine_run" stop "$session" >/dev/null 2>&1 || true' EXIT
 "$wine_run" start "$session"
 prefix="$session/prefix"
+# shellcheck disable=SC2034 # for the scripts that source this
 appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | head -1)
 
 run() { "$wine_run" --session "$session" "$@"; }
