@@ -3,7 +3,7 @@
 #include "Controls.h"
 
 #include "FormWindow.h"
-#include "Text.h"
+#include "Utf16.h"
 
 #include <commctrl.h>
 
@@ -46,9 +46,9 @@ void FormWindow::createMenu()
         if (hasChildren) {
             submenus[i] = CreatePopupMenu();
             AppendMenuW(parent, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(submenus[i]),
-                        wide(item.caption).c_str());
+                        kx::win::wide(item.caption).c_str());
         } else {
-            AppendMenuW(parent, MF_STRING, UINT_PTR(kFirstMenuId + int(i)), wide(item.caption).c_str());
+            AppendMenuW(parent, MF_STRING, UINT_PTR(kFirstMenuId + int(i)), kx::win::wide(item.caption).c_str());
         }
     }
 }
@@ -99,7 +99,7 @@ void FormWindow::createControls()
             if (control) {
                 SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
                 for (size_t k = 0; k < c.columns.size(); ++k) {
-                    std::wstring caption = wide(c.columns[k].caption);
+                    std::wstring caption = kx::win::wide(c.columns[k].caption);
                     LVCOLUMNW column{};
                     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
                     column.pszText = caption.data();
@@ -215,14 +215,14 @@ void FormWindow::show(size_t index)
     switch (kind) {
     case Kind::Edit:
         // What the user typed is not in texts_: the window holds it.
-        if (utf8(windowText(control)) != state.text)
-            SetWindowTextW(control, wide(state.text).c_str());
+        if (kx::win::utf8(windowText(control)) != state.text)
+            SetWindowTextW(control, kx::win::wide(state.text).c_str());
         break;
     case Kind::List:
         if (items_[index] != state.items) {
             SendMessageW(control, CB_RESETCONTENT, 0, 0);
             for (const std::string &item : state.items)
-                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item).c_str()));
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kx::win::wide(item).c_str()));
             items_[index] = state.items;
         }
         if (SendMessageW(control, CB_GETCURSEL, 0, 0) != state.index)
@@ -231,7 +231,7 @@ void FormWindow::show(size_t index)
     case Kind::Panel:
         if (texts_[index] != state.text) {
             SendMessageW(control, SB_SETTEXTW, WPARAM(parts_[index]),
-                         reinterpret_cast<LPARAM>(wide(state.text).c_str()));
+                         reinterpret_cast<LPARAM>(kx::win::wide(state.text).c_str()));
             texts_[index] = state.text;
         }
         break;
@@ -239,7 +239,7 @@ void FormWindow::show(size_t index)
     case Kind::StatusLine:
     case Kind::Button:
         if (texts_[index] != state.text) {
-            SetWindowTextW(control, wide(state.text).c_str());
+            SetWindowTextW(control, kx::win::wide(state.text).c_str());
             texts_[index] = state.text;
         }
         break;
@@ -292,7 +292,7 @@ void FormWindow::showRows(size_t index, const forms::ControlState &state)
     for (size_t row = shown.size(); row < state.rows.size(); ++row) {
         const auto &cells = state.rows[row];
         for (size_t k = 0; k < cells.size(); ++k) {
-            std::wstring text = wide(cells[k]);
+            std::wstring text = kx::win::wide(cells[k]);
             LVITEMW item{};
             item.mask = LVIF_TEXT;
             item.iItem = int(row);

@@ -1,7 +1,7 @@
 #include "FormWindow.h"
 
 #include "Controls.h"
-#include "Text.h"
+#include "Utf16.h"
 
 #include <commctrl.h>
 
@@ -23,7 +23,7 @@ std::vector<FormWindow *> liveWindows;
 // TForm1, TForm2 ...
 std::wstring className(const forms::Description &description)
 {
-    return L"T" + wide(description.name);
+    return L"T" + kx::win::wide(description.name);
 }
 
 } // namespace
@@ -85,8 +85,8 @@ FormWindow::FormWindow(forms::Form &form, HWND owner)
     const Place where = place(owner, likely);
     createMenu();
     liveWindows.push_back(this);
-    CreateWindowExW(exStyle, name.c_str(), wide(description.caption).c_str(), style, where.x, where.y, where.size.cx,
-                    where.size.cy, owner, menu_, instance, this);
+    CreateWindowExW(exStyle, name.c_str(), kx::win::wide(description.caption).c_str(), style, where.x, where.y,
+                    where.size.cx, where.size.cy, owner, menu_, instance, this);
     try {
         if (!window_)
             throw std::runtime_error("CreateWindowExW failed");
@@ -246,7 +246,7 @@ bool FormWindow::command(WPARAM wParam, LPARAM lParam)
         form_.pressed(c.name);
     } else if (c.kind == Kind::Edit && code == EN_CHANGE) {
         if (!applying_)
-            form_.edited(c.name, utf8(windowText(controls_[size_t(index)])));
+            form_.edited(c.name, kx::win::utf8(windowText(controls_[size_t(index)])));
     } else if (c.kind == Kind::List && code == CBN_SELCHANGE) {
         if (!applying_)
             form_.selected(c.name, int(SendMessageW(controls_[size_t(index)], CB_GETCURSEL, 0, 0)));

@@ -1,8 +1,8 @@
 #include "MessageLoop.h"
 
 #include "FormWindow.h"
-#include "Text.h"
 #include "Texts.h"
+#include "Utf16.h"
 
 namespace app::win {
 
@@ -31,8 +31,8 @@ void reportFault(const char *what)
     static bool reporting = false;
     if (!reporting) {
         reporting = true;
-        MessageBoxW(GetActiveWindow(), wide(forms::text::internalFault(what)).c_str(),
-                    wide(forms::text::kFaultTitle).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(GetActiveWindow(), kx::win::wide(forms::text::internalFault(what)).c_str(),
+                    kx::win::wide(forms::text::kFaultTitle).c_str(), MB_OK | MB_ICONERROR);
         reporting = false;
     }
 }

@@ -1,7 +1,7 @@
 #include "Metrics.h"
 
 #include "Form.h"
-#include "Text.h"
+#include "Utf16.h"
 
 #include <utility>
 #include <vector>
@@ -64,7 +64,7 @@ HFONT formFont(UINT dpi)
     }
     HFONT font = CreateFontW(-scaled(forms::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                              EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_SWISS, wide(forms::kFontFace).c_str());
+                             DEFAULT_PITCH | FF_SWISS, kx::win::wide(forms::kFontFace).c_str());
     if (!font)
         font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     fonts.emplace_back(dpi, font);

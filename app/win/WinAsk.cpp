@@ -1,6 +1,6 @@
 #include "WinAsk.h"
 
-#include "Text.h"
+#include "Utf16.h"
 
 #include <windows.h>
 
@@ -13,9 +13,9 @@ namespace {
 // "caption", NUL, "pattern", NUL, NUL: the filter the file dialogs take.
 std::wstring filterOf(const forms::FileKind &kind)
 {
-    std::wstring filter = wide(kind.caption);
+    std::wstring filter = kx::win::wide(kind.caption);
     filter += L'\0';
-    filter += wide(kind.pattern);
+    filter += kx::win::wide(kind.pattern);
     filter += L'\0';
     filter += L'\0';
     return filter;
@@ -24,7 +24,7 @@ std::wstring filterOf(const forms::FileKind &kind)
 // The pattern's extension without "*.": the one a typed name gets.
 std::wstring extensionOf(const forms::FileKind &kind)
 {
-    const std::wstring pattern = wide(kind.pattern);
+    const std::wstring pattern = kx::win::wide(kind.pattern);
     const size_t dot = pattern.rfind(L'.');
     return dot == std::wstring::npos ? std::wstring() : pattern.substr(dot + 1);
 }
@@ -47,10 +47,10 @@ std::optional<std::string> runFileDialog(std::string_view title, const forms::Fi
 {
     // Long paths: 32767 characters is the most the system takes.
     std::wstring path(32768, L'\0');
-    const std::wstring name = wide(suggested);
+    const std::wstring name = kx::win::wide(suggested);
     path.replace(0, name.size(), name);
     const std::wstring filter = filterOf(kind);
-    const std::wstring caption = wide(title);
+    const std::wstring caption = kx::win::wide(title);
     const std::wstring extension = extensionOf(kind);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -67,7 +67,7 @@ std::optional<std::string> runFileDialog(std::string_view title, const forms::Fi
     if (!show || !show(&dialog))
         return std::nullopt;
     path.resize(wcslen(path.c_str()));
-    return utf8(path);
+    return kx::win::utf8(path);
 }
 
 } // namespace
@@ -85,13 +85,13 @@ std::optional<std::string> WinAsk::fileToOpen(std::string_view title, const form
 
 bool WinAsk::yesNo(std::string_view title, std::string_view question)
 {
-    return MessageBoxW(GetActiveWindow(), wide(question).c_str(), wide(title).c_str(),
+    return MessageBoxW(GetActiveWindow(), kx::win::wide(question).c_str(), kx::win::wide(title).c_str(),
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void WinAsk::tell(std::string_view title, std::string_view message, bool warning)
 {
-    MessageBoxW(GetActiveWindow(), wide(message).c_str(), wide(title).c_str(),
+    MessageBoxW(GetActiveWindow(), kx::win::wide(message).c_str(), kx::win::wide(title).c_str(),
                 MB_OK | (warning ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 

@@ -24,8 +24,8 @@
 #include "Hlavni.h"
 #include "Pripojeni.h"
 #include "SitoveParam.h"
-#include "Text.h"
 #include "Texts.h"
+#include "Utf16.h"
 
 #include <mmsystem.h>
 #include <psapi.h>
@@ -135,7 +135,7 @@ public:
         startup.cb = sizeof startup;
         if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             bench::thisFolder().c_str(), &startup, &info_))
-            throw Failure("cannot start " + app::win::utf8(file) + ", error " + std::to_string(GetLastError()));
+            throw Failure("cannot start " + kx::win::utf8(file) + ", error " + std::to_string(GetLastError()));
     }
     ~Program()
     {
@@ -155,7 +155,7 @@ public:
     // once painted; the first is the main window, closed at the end.
     HWND painted(std::string_view caption)
     {
-        const std::wstring text = app::win::wide(caption);
+        const std::wstring text = kx::win::wide(caption);
         const double deadline = nowUs() + kPatienceMs * 1000.0;
         for (;;) {
             if (const HWND window = find(text)) {
@@ -381,13 +381,13 @@ Reads measureReads(uint16_t port, int rounds)
         // Sent: returns when the click's sequence has ended.
         SendMessageW(connection.control("Button1"), BM_CLICK, 0, 0);
         const std::wstring status = windowText(connection.control("Panel1"));
-        if (status.rfind(app::win::wide(forms::text::kConnected), 0) != 0)
-            throw Failure("no connection: \"" + app::win::utf8(status) + "\"");
+        if (status.rfind(kx::win::wide(forms::text::kConnected), 0) != 0)
+            throw Failure("no connection: \"" + kx::win::utf8(status) + "\"");
     }
     OpenDialog network(program, main, "NastavAIN1", forms::kNetworkDialog);
     const HWND read = network.control("Button1");
     const HWND status = network.control("StatusPanel");
-    const std::wstring done = app::win::wide(forms::text::kRead);
+    const std::wstring done = kx::win::wide(forms::text::kRead);
     bench::BareClient bare(port);
     for (int round = -5; round < rounds; ++round) {
         // A text the read does not show, so that its own last text shows
