@@ -19,8 +19,8 @@ namespace {
 // The windows of forms/ alive in this thread, for the message loops.
 std::vector<FormWindow *> liveWindows;
 
-// "T" and the form's name, as the form library names its window classes:
-// TForm1, TForm2 ...
+// A window class for each form, "T" and its name (TForm1, TForm2 ...), so
+// that a window can be found by the form it shows.
 std::wstring className(const forms::Description &description)
 {
     return L"T" + kx::win::wide(description.name);
