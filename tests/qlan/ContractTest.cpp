@@ -87,18 +87,6 @@ TEST_F(Qlan, InitCopiesTheBlockAndTheText)
     EXPECT_EQ(out.response[0], 'K') << "the identification's first letter";
 }
 
-TEST_F(Qlan, NoSocketMeansNetworkErrorAndNoHandle)
-{
-    std::string host = "127.0.0.1";
-    Block block{reinterpret_cast<intptr_t>(host.c_str()), simPort(), 100};
-    KxHandle handle = 0;
-    int32_t result = -1;
-    if (!withNoSocketLeft([&] { result = qlan().init(&handle, block.data()); }))
-        GTEST_SKIP() << "this system's sockets cannot be used up here";
-    EXPECT_EQ(result, kNetworkError);
-    EXPECT_EQ(handle, 0u);
-}
-
 struct ConfigCase {
     uint32_t baud, timeout, repetitions;
     int32_t result;

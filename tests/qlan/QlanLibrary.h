@@ -53,10 +53,6 @@ std::string hostName(HostKind kind);
 // Runs `body` on a new thread of that kind.
 void onHostThread(HostKind kind, const std::function<void()> &body);
 
-// Runs `body` with no socket left to open, and true; false where this
-// cannot be arranged, and then `body` is not run.
-bool withNoSocketLeft(const std::function<void()> &body);
-
 // UTF-8 text in Windows-1250 as the system converts it (not the library's
 // own table); "(not in Windows-1250)" when it cannot.
 std::string windows1250(const std::string &utf8);

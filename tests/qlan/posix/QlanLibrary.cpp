@@ -5,8 +5,6 @@
 
 #include <dlfcn.h>
 #include <iconv.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -110,25 +108,6 @@ std::vector<HostKind> hostKinds()
 void onHostThread(HostKind, const std::function<void()> &body)
 {
     std::thread(body).join();
-}
-
-bool withNoSocketLeft(const std::function<void()> &body)
-{
-    rlimit before{};
-    if (getrlimit(RLIMIT_NOFILE, &before) != 0)
-        return false;
-    // The lowest free descriptor: with the limit there, nothing new opens.
-    const int lowest = dup(0);
-    if (lowest < 0)
-        return false;
-    close(lowest);
-    rlimit tight = before;
-    tight.rlim_cur = rlim_t(lowest);
-    if (setrlimit(RLIMIT_NOFILE, &tight) != 0)
-        return false;
-    body();
-    setrlimit(RLIMIT_NOFILE, &before);
-    return true;
 }
 
 std::string windows1250(const std::string &utf8)

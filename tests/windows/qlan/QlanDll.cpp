@@ -73,12 +73,6 @@ void onHostThread(HostKind kind, const std::function<void()> &body)
     onThread(kind == HostKind::Window, body);
 }
 
-// A process's sockets cannot be used up here as a limit does on Linux.
-bool withNoSocketLeft(const std::function<void()> &)
-{
-    return false;
-}
-
 std::string windows1250(const std::string &utf8)
 {
     const std::wstring text = wintest::wide(utf8);
