@@ -2,15 +2,16 @@
 
 namespace forms {
 
-ConfigForm::ConfigForm(const Description &description, kx::TData *data)
+ConfigForm::ConfigForm(const Description &description, kx::TData *data, ControlId status)
     : Form(description)
     , data_(data)
+    , status_(status)
 {
 }
 
 void ConfigForm::status(std::string_view text)
 {
-    showNow(kStatus, std::string(text));
+    showNow(status_, std::string(text));
 }
 
 bool ConfigForm::connectionOpen() const

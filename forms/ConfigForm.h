@@ -17,14 +17,12 @@ namespace forms {
 class ConfigForm : public Form {
 public:
     // The main window's record; the window never owns it. Null: the window
-    // does nothing at all.
-    ConfigForm(const Description &description, kx::TData *data);
+    // does nothing at all. `status`: the status bar's panel.
+    ConfigForm(const Description &description, kx::TData *data, ControlId status);
 
     const kx::TKonfigurace &working() const { return working_; }
 
 protected:
-    static constexpr std::string_view kStatus = "StatusPanel";
-
     // Shows a text in the status panel, painted at once.
     void status(std::string_view text);
     // The working copy from the record, shown by `show`.
@@ -66,6 +64,9 @@ protected:
 
     kx::TData *data_;
     kx::TKonfigurace working_;
+
+private:
+    ControlId status_;
 };
 
 } // namespace forms

@@ -81,6 +81,20 @@ size_t Form::indexOf(std::string_view name) const
     throw std::out_of_range(std::string(description_.name) + " has no control " + std::string(name));
 }
 
+size_t Form::placeOf(ControlId control) const
+{
+    if (control.index() >= states_.size())
+        throw std::out_of_range(std::string(description_.name) + " has no control " + std::to_string(control.index()));
+    return control.index();
+}
+
+size_t Form::placeOf(MenuId item) const
+{
+    if (item.index() >= menuStates_.size())
+        throw std::out_of_range(std::string(description_.name) + " has no menu item " + std::to_string(item.index()));
+    return item.index();
+}
+
 void Form::opened()
 {
     onOpened();
@@ -126,9 +140,9 @@ bool Form::focusable(size_t control) const
     return states_[control].enabled && states_[control].visible && description_.controls[control].tab >= 0;
 }
 
-void Form::focusOn(std::string_view name)
+void Form::focusOn(ControlId control)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     if (busy_)
         focusAfter_ = int(i);
     else if (view_)
@@ -148,33 +162,35 @@ void Form::pressed(std::string_view button)
     } else if (busy_ || anySequence()) {
         return;
     }
-    onPressed(button);
+    onPressed(ControlId(i));
 }
 
 void Form::edited(std::string_view edit, std::string text)
 {
+    const size_t i = indexOf(edit);
     // While a sequence reads the fields nothing changes under it; the
     // renderer shows what the field holds again.
     if (busy_ || anySequence())
-        return notify(indexOf(edit));
-    at(edit).text = std::move(text);
+        return notify(i);
+    states_[i].text = std::move(text);
 }
 
 void Form::selected(std::string_view list, int index)
 {
+    const size_t i = indexOf(list);
     if (busy_ || anySequence())
-        return notify(indexOf(list));
-    if (at(list).index == index)
+        return notify(i);
+    if (states_[i].index == index)
         return;
-    at(list).index = index;
-    onSelected(list);
+    states_[i].index = index;
+    onSelected(ControlId(i));
 }
 
 void Form::chosen(std::string_view menuItem)
 {
     const size_t i = menuIndexOf(menuItem);
     if (!busy_ && !anySequence() && menuStates_[i].enabled)
-        onChosen(menuItem);
+        onChosen(MenuId(i));
 }
 
 void Form::notify(size_t control)
@@ -199,66 +215,66 @@ void Form::tellOthers(bool running)
     }
 }
 
-void Form::setMenuEnabled(std::string_view item, bool enabled)
+void Form::setMenuEnabled(MenuId item, bool enabled)
 {
-    const size_t i = menuIndexOf(item);
+    const size_t i = placeOf(item);
     menuStates_[i].enabled = enabled;
     notifyMenu(i);
 }
 
-void Form::setMenuChecked(std::string_view item, bool checked)
+void Form::setMenuChecked(MenuId item, bool checked)
 {
-    const size_t i = menuIndexOf(item);
+    const size_t i = placeOf(item);
     menuStates_[i].checked = checked;
     notifyMenu(i);
 }
 
-void Form::setText(std::string_view name, std::string text)
+void Form::setText(ControlId control, std::string text)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].text = std::move(text);
     notify(i);
 }
 
-void Form::showNow(std::string_view name, std::string text)
+void Form::showNow(ControlId control, std::string text)
 {
-    setText(name, std::move(text));
+    setText(control, std::move(text));
     if (view_)
-        view_->paint(indexOf(name));
+        view_->paint(control.index());
 }
 
-void Form::setIndex(std::string_view name, int index)
+void Form::setIndex(ControlId control, int index)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].index = index;
     notify(i);
 }
 
-void Form::setItems(std::string_view name, std::vector<std::string> items, int index)
+void Form::setItems(ControlId control, std::vector<std::string> items, int index)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].items = std::move(items);
     states_[i].index = index;
     notify(i);
 }
 
-void Form::setVisible(std::string_view name, bool visible)
+void Form::setVisible(ControlId control, bool visible)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].visible = visible;
     notify(i);
 }
 
-void Form::setEnabled(std::string_view name, bool enabled)
+void Form::setEnabled(ControlId control, bool enabled)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].enabled = enabled;
     notify(i);
 }
 
-void Form::showProgress(std::string_view name, int value, int maximum)
+void Form::showProgress(ControlId control, int value, int maximum)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].value = value;
     states_[i].maximum = maximum;
     notify(i);
@@ -266,17 +282,17 @@ void Form::showProgress(std::string_view name, int value, int maximum)
         view_->paint(i);
 }
 
-void Form::setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index)
+void Form::setRows(ControlId control, std::vector<std::vector<std::string>> rows, int index)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].rows = std::move(rows);
     states_[i].index = index;
     notify(i);
 }
 
-void Form::addRow(std::string_view name, std::vector<std::string> row)
+void Form::addRow(ControlId control, std::vector<std::string> row)
 {
-    const size_t i = indexOf(name);
+    const size_t i = placeOf(control);
     states_[i].rows.push_back(std::move(row));
     notify(i);
     if (view_)

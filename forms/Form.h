@@ -6,11 +6,14 @@
 // window's behaviour is the logic's alone.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace forms {
@@ -81,6 +84,73 @@ struct Description {
 // The pause between two module transactions: the pending window messages,
 // then this long a wait.
 inline constexpr std::chrono::milliseconds kPause{1};
+
+// A control or menu item of a window as the window's own code names it: its
+// place in the window's table, found when the program is built, so that a
+// name the table lacks does not build. A window's file names its table
+// once, `consteval ControlId id(std::string_view name) { return
+// controlOf(kControls, name); }`, then `setText(id("Edit13"), ...)`. The
+// renderers and tests, which have names only at run time, use
+// `Form::indexOf`.
+template <typename Row> class Id {
+public:
+    constexpr size_t index() const { return index_; }
+    friend constexpr bool operator==(const Id &, const Id &) = default;
+
+private:
+    constexpr explicit Id(size_t index)
+        : index_(index)
+    {
+    }
+    friend class Form;
+    template <typename R> friend consteval Id<R> idIn(std::span<const R> rows, std::string_view name);
+
+    size_t index_;
+};
+using ControlId = Id<Control>;
+using MenuId = Id<MenuItem>;
+
+// Not constexpr: reached while the build looks a name up, they stop the
+// build there, and the compiler's message names them.
+inline void noControlOfThatName() {}
+inline void noMenuItemOfThatName() {}
+
+template <typename Row> consteval Id<Row> idIn(std::span<const Row> rows, std::string_view name)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name == name)
+            return Id<Row>(i);
+    }
+    if constexpr (std::is_same_v<Row, Control>)
+        noControlOfThatName();
+    else
+        noMenuItemOfThatName();
+    return Id<Row>(rows.size());
+}
+
+consteval ControlId controlOf(std::span<const Control> controls, std::string_view name)
+{
+    return idIn(controls, name);
+}
+
+consteval MenuId menuItemOf(std::span<const MenuItem> menu, std::string_view name)
+{
+    return idIn(menu, name);
+}
+
+// The items of those names, in their order.
+template <size_t N, size_t... I>
+consteval std::array<MenuId, N> menuItemsOf(std::span<const MenuItem> menu, const std::string_view (&names)[N],
+                                            std::index_sequence<I...>)
+{
+    return {menuItemOf(menu, names[I])...};
+}
+
+template <size_t N>
+consteval std::array<MenuId, N> menuItemsOf(std::span<const MenuItem> menu, const std::string_view (&names)[N])
+{
+    return menuItemsOf(menu, names, std::make_index_sequence<N>{});
+}
 
 inline constexpr std::string_view kFontFace = "MS Sans Serif";
 inline constexpr int kFontPixels = 11; // "height -11", 8 points at 96 DPI
@@ -182,35 +252,36 @@ protected:
     // What each window does with its events.
     virtual void onOpened() {}
     virtual bool onClosing() { return true; }
-    virtual void onPressed(std::string_view) {}
-    virtual void onSelected(std::string_view) {}
-    virtual void onChosen(std::string_view) {}
+    virtual void onPressed(ControlId) {}
+    virtual void onSelected(ControlId) {}
+    virtual void onChosen(MenuId) {}
     // A sequence began or ended in another window.
     virtual void onOtherSequence(bool /*running*/) {}
 
-    ControlState &at(std::string_view name) { return states_.at(indexOf(name)); }
-    const std::string &text(std::string_view name) const { return state(name).text; }
-    int index(std::string_view name) const { return state(name).index; }
-    void setText(std::string_view name, std::string text);
+    // The window's own code names its controls by ids made when the
+    // program is built.
+    const std::string &text(ControlId control) const { return state(control.index()).text; }
+    int index(ControlId control) const { return state(control.index()).index; }
+    void setText(ControlId control, std::string text);
     // Sets the text and paints it at once.
-    void showNow(std::string_view name, std::string text);
-    void setIndex(std::string_view name, int index);
-    void setItems(std::string_view name, std::vector<std::string> items, int index);
-    void setVisible(std::string_view name, bool visible);
-    void setEnabled(std::string_view name, bool enabled);
-    void setMenuEnabled(std::string_view item, bool enabled);
-    void setMenuChecked(std::string_view item, bool checked);
+    void showNow(ControlId control, std::string text);
+    void setIndex(ControlId control, int index);
+    void setItems(ControlId control, std::vector<std::string> items, int index);
+    void setVisible(ControlId control, bool visible);
+    void setEnabled(ControlId control, bool enabled);
+    void setMenuEnabled(MenuId item, bool enabled);
+    void setMenuChecked(MenuId item, bool checked);
     // A progress bar's value, painted at once.
-    void showProgress(std::string_view name, int value, int maximum);
-    void setRows(std::string_view name, std::vector<std::vector<std::string>> rows, int index);
+    void showProgress(ControlId control, int value, int maximum);
+    void setRows(ControlId control, std::vector<std::vector<std::string>> rows, int index);
     // One more row, painted at once: a sequence finds it.
-    void addRow(std::string_view name, std::vector<std::string> row);
+    void addRow(ControlId control, std::vector<std::string> row);
     // The pending window messages, then kPause.
     void pause();
     void close();
     // The field a message names gets the focus: at once, or when the
     // running sequence ends.
-    void focusOn(std::string_view name);
+    void focusOn(ControlId control);
 
     // For the length of a module sequence: busy, every enabled input
     // disabled, each given back the state it had afterwards; the stop
@@ -230,6 +301,10 @@ protected:
     };
 
 private:
+    // The id's place among this window's controls or menu items; throws
+    // std::out_of_range for one beyond them (an id of another window).
+    size_t placeOf(ControlId control) const;
+    size_t placeOf(MenuId item) const;
     void notify(size_t control);
     void notifyMenu(size_t item);
     // Presses the first enabled stop button; false when there is none.

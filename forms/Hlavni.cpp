@@ -27,6 +27,11 @@ constexpr std::array<Control, 4> kControls = {{
     {Kind::Panel, "Panel3", 0, 0, 50, kStatusBarHeight, ""},
 }};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
 constexpr std::array<MenuItem, 10> kMenu = {{
     {"Pipojen1", "&Připojení"},
     {"Nastaven1", "&Nastavení"},
@@ -39,6 +44,15 @@ constexpr std::array<MenuItem, 10> kMenu = {{
     {"ObnovitKonfiguraci1", "&Obnovit konfiguraci", 5},
     {"ZaznamKomunikace1", "Záznam &komunikace", 5, true},
 }};
+
+consteval MenuId menuId(std::string_view name)
+{
+    return menuItemOf(kMenu, name);
+}
+
+// What a sequence of any window disables.
+constexpr auto kConnectionMenu = menuItemsOf(kMenu, kConnectionItems);
+constexpr auto kToolsMenu = menuItemsOf(kMenu, kToolsItems);
 
 } // namespace
 
@@ -59,7 +73,7 @@ void TForm1::FormCreate()
 {
     data_.reset(new (std::nothrow) kx::TData);
     if (!data_) {
-        setText("Panel3", " " + std::string(kx::kRecordAllocationFailed));
+        setText(id("Panel3"), " " + std::string(kx::kRecordAllocationFailed));
         return;
     }
     kx::SetDefaults(data_.get());
@@ -124,23 +138,23 @@ bool TForm1::onClosing()
     return true;
 }
 
-void TForm1::onChosen(std::string_view item)
+void TForm1::onChosen(MenuId item)
 {
-    if (item == "Pipojen1")
+    if (item == menuId("Pipojen1"))
         Pipojen1Click();
-    else if (item == "AdresaRychlost1")
+    else if (item == menuId("AdresaRychlost1"))
         AdresaRychlost1Click();
-    else if (item == "NastavAIN1")
+    else if (item == menuId("NastavAIN1"))
         NastavAIN1Click();
-    else if (item == "Konec2")
+    else if (item == menuId("Konec2"))
         Konec2Click();
-    else if (item == "HledatModuly1")
+    else if (item == menuId("HledatModuly1"))
         HledatModuly1Click();
-    else if (item == "ZalohovatKonfiguraci1")
+    else if (item == menuId("ZalohovatKonfiguraci1"))
         ZalohovatKonfiguraci1Click();
-    else if (item == "ObnovitKonfiguraci1")
+    else if (item == menuId("ObnovitKonfiguraci1"))
         ObnovitKonfiguraci1Click();
-    else if (item == "ZaznamKomunikace1")
+    else if (item == menuId("ZaznamKomunikace1"))
         ZaznamKomunikace1Click();
 }
 
@@ -155,9 +169,9 @@ void TForm1::onOtherSequence(bool running)
 
 void TForm1::setMenusEnabled(bool enabled)
 {
-    for (const std::string_view item : kConnectionItems)
+    for (const MenuId item : kConnectionMenu)
         setMenuEnabled(item, enabled);
-    for (const std::string_view item : kToolsItems)
+    for (const MenuId item : kToolsMenu)
         setMenuEnabled(item, enabled);
 }
 
@@ -165,14 +179,14 @@ void TForm1::setMenusEnabled(bool enabled)
 void TForm1::refreshStatusPanels()
 {
     if (!data_->connected || data_->driverHandle == 0) {
-        setText("Panel0", std::string(text::kModule));
-        setText("Panel1", std::string(text::kAddress));
-        setText("Panel2", std::string(text::kBaud));
+        setText(id("Panel0"), std::string(text::kModule));
+        setText(id("Panel1"), std::string(text::kAddress));
+        setText(id("Panel2"), std::string(text::kBaud));
         return;
     }
-    setText("Panel0", std::string(text::kModuleIs) + data_->identification);
-    setText("Panel1", std::string(text::kAddressIs) + std::to_string(data_->moduleAddress));
-    setText("Panel2", std::string(text::kBaudIs) + std::to_string(data_->baudRate) + std::string(text::kBaudUnit));
+    setText(id("Panel0"), std::string(text::kModuleIs) + data_->identification);
+    setText(id("Panel1"), std::string(text::kAddressIs) + std::to_string(data_->moduleAddress));
+    setText(id("Panel2"), std::string(text::kBaudIs) + std::to_string(data_->baudRate) + std::string(text::kBaudUnit));
 }
 
 // Each dialog may change the record: the panels follow it when it closes.
@@ -237,13 +251,13 @@ void TForm1::ZalohovatKonfiguraci1Click()
         kx::Control control;
         control.pause = [this] { pause(); };
         control.progress = [this](size_t done, size_t total) {
-            showNow("Panel3", text::readingProgress(total ? int(done * 100 / total) : 100));
+            showNow(id("Panel3"), text::readingProgress(total ? int(done * 100 / total) : 100));
         };
         read = kx::readBackup({data_->interfaceType, data_->driverHandle, data_->moduleAddress}, control,
                               std::time(nullptr));
         setMenusEnabled(true);
     }
-    setText("Panel3", "");
+    setText(id("Panel3"), "");
     // What was read is what the next dialog starts from.
     if (read.id.ok())
         kx::keepRead(kx::readOrder(kx::allFields()), read.read, read.values, data_->module);
@@ -281,7 +295,7 @@ void TForm1::ZaznamKomunikace1Click()
         return;
     if (kx::tracing()) {
         kx::stopTrace();
-        return setMenuChecked("ZaznamKomunikace1", false);
+        return setMenuChecked(menuId("ZaznamKomunikace1"), false);
     }
     const auto path = ask_->fileToSave(text::kTraceTitle, text::kTraceFile, text::kSuggestedTrace);
     if (!path)
@@ -289,7 +303,7 @@ void TForm1::ZaznamKomunikace1Click()
     std::string error;
     if (!kx::startTrace(kx::pathFromUtf8(*path), kProgram, connectionText(), error))
         return ask_->tell(text::kTraceTitle, text::traceFailed(*path), true);
-    setMenuChecked("ZaznamKomunikace1", true);
+    setMenuChecked(menuId("ZaznamKomunikace1"), true);
 }
 
 void TForm1::ObnovitKonfiguraci1Click()

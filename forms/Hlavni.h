@@ -58,7 +58,7 @@ public:
     void ZaznamKomunikace1Click();
 
 private:
-    void onChosen(std::string_view item) override;
+    void onChosen(MenuId item) override;
     void onOtherSequence(bool running) override;
     void setMenusEnabled(bool enabled);
     std::string connectionText() const;

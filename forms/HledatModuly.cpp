@@ -45,6 +45,11 @@ constexpr std::array<Control, 18> kControls = {{
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
 } // namespace
 
 const Description kFindModulesDialog = {"HledatModuly", "Hledat moduly", 560, 412, true, kControls};
@@ -53,18 +58,18 @@ THledatModuly::THledatModuly(kx::TData *data)
     : Form(kFindModulesDialog)
     , data_(data)
 {
-    setText("StatusPanel", std::string(text::kNoMessage));
-    setEnabled("Button3", false);
+    setText(id("StatusPanel"), std::string(text::kNoMessage));
+    setEnabled(id("Button3"), false);
 }
 
 bool THledatModuly::searchingHosts() const
 {
-    return lan_ && index("ComboBox1") == 1;
+    return lan_ && index(id("ComboBox1")) == 1;
 }
 
 void THledatModuly::status(std::string_view text)
 {
-    showNow("StatusPanel", std::string(text));
+    showNow(id("StatusPanel"), std::string(text));
 }
 
 void THledatModuly::onOpened()
@@ -73,46 +78,46 @@ void THledatModuly::onOpened()
         return;
     const kx::InterfaceType *row = kx::interfaceType(data_->interfaceType);
     lan_ = row && row->fields == kx::InterfaceFields::Udp;
-    setText("Label2", row ? std::string(row->caption) : "");
+    setText(id("Label2"), row ? std::string(row->caption) : "");
     std::vector<std::string> searches{std::string(text::kSearchAddresses)};
     if (lan_)
         searches.emplace_back(text::kSearchHosts);
-    setItems("ComboBox1", searches, 0);
-    setText("Edit1", "0");
-    setText("Edit2", "255");
-    setText("Edit3", lan_ ? kx::udpParameters(*data_, data_->interfaceType).ip : "");
+    setItems(id("ComboBox1"), searches, 0);
+    setText(id("Edit1"), "0");
+    setText(id("Edit2"), "255");
+    setText(id("Edit3"), lan_ ? kx::udpParameters(*data_, data_->interfaceType).ip : "");
     showMode();
 }
 
-void THledatModuly::onSelected(std::string_view list)
+void THledatModuly::onSelected(ControlId list)
 {
-    if (list == "ComboBox1")
+    if (list == id("ComboBox1"))
         showMode();
-    else if (list == "ListView1")
-        setEnabled("Button3", index("ListView1") >= 0);
+    else if (list == id("ListView1"))
+        setEnabled(id("Button3"), index(id("ListView1")) >= 0);
 }
 
 // Hosts are asked at one address, the connection's at first.
 void THledatModuly::showMode()
 {
     const bool hosts = searchingHosts();
-    setText("Label4", std::string(hosts ? text::kAddressAt : text::kAddressesFrom));
-    setText("Edit1", hosts ? std::to_string(data_->moduleAddress) : "0");
-    for (const char *control : {"Label5", "Edit2"})
+    setText(id("Label4"), std::string(hosts ? text::kAddressAt : text::kAddressesFrom));
+    setText(id("Edit1"), hosts ? std::to_string(data_->moduleAddress) : "0");
+    for (const ControlId control : {id("Label5"), id("Edit2")})
         setVisible(control, !hosts);
-    for (const char *control : {"Label6", "Edit3"})
+    for (const ControlId control : {id("Label6"), id("Edit3")})
         setVisible(control, hosts);
 }
 
-void THledatModuly::onPressed(std::string_view button)
+void THledatModuly::onPressed(ControlId button)
 {
     if (!data_)
         return;
-    if (button == "Button1")
+    if (button == id("Button1"))
         search();
-    else if (button == "Button3")
+    else if (button == id("Button3"))
         takeSelected();
-    else if (button == "Button4")
+    else if (button == id("Button4"))
         close();
 }
 
@@ -120,25 +125,25 @@ bool THledatModuly::takeRanges(Ranges &ranges)
 {
     const kx::FieldRule &address = kx::ruleOf(kx::Field::Address);
     const std::string outside = " " + std::string(address.message);
-    if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), ranges.first)) {
+    if (!TextNaBajt(text(id("Edit1")), uint8_t(address.low), uint8_t(address.high), ranges.first)) {
         status(outside);
-        focusOn("Edit1");
+        focusOn(id("Edit1"));
         return false;
     }
     if (!searchingHosts()) {
-        if (!TextNaBajt(text("Edit2"), uint8_t(address.low), uint8_t(address.high), ranges.last)) {
+        if (!TextNaBajt(text(id("Edit2")), uint8_t(address.low), uint8_t(address.high), ranges.last)) {
             status(outside);
-            focusOn("Edit2");
+            focusOn(id("Edit2"));
             return false;
         }
         if (ranges.first > ranges.last) {
             status(text::kFromAboveTo);
-            focusOn("Edit1");
+            focusOn(id("Edit1"));
             return false;
         }
         return true;
     }
-    const kx::HostRangeParse parsed = kx::parseHostRange(text("Edit3"), kMaxSearchHosts);
+    const kx::HostRangeParse parsed = kx::parseHostRange(text(id("Edit3")), kMaxSearchHosts);
     if (parsed.problem != kx::HostRangeProblem::None || !parsed.range) {
         switch (parsed.problem) {
         case kx::HostRangeProblem::Reversed:
@@ -151,7 +156,7 @@ bool THledatModuly::takeRanges(Ranges &ranges)
             status(text::kInvalidHostRange);
             break;
         }
-        focusOn("Edit3");
+        focusOn(id("Edit3"));
         return false;
     }
     ranges.hosts = *parsed.range;
@@ -164,10 +169,10 @@ void THledatModuly::search()
     // refused: the list and its count are the last search's no more.
     // Before the sequence, which gives each button back the state it had.
     found_.clear();
-    setRows("ListView1", {}, -1);
-    setText("Label7", "");
-    showProgress("ProgressBar1", 0, 1);
-    setEnabled("Button3", false);
+    setRows(id("ListView1"), {}, -1);
+    setText(id("Label7"), "");
+    showProgress(id("ProgressBar1"), 0, 1);
+    setEnabled(id("Button3"), false);
     Ranges ranges;
     if (!takeRanges(ranges))
         return;
@@ -190,8 +195,8 @@ void THledatModuly::search()
     const std::string connectionHost = lan_ ? kx::udpParameters(*data_, type).ip : "";
     const size_t total = hosts ? size_t(ranges.hosts.count()) : size_t(ranges.last - ranges.first + 1);
     int foundCount = 0;
-    showProgress("ProgressBar1", 0, int(total));
-    setText("Label7", text::searchCount(0, int(total), 0));
+    showProgress(id("ProgressBar1"), 0, int(total));
+    setText(id("Label7"), text::searchCount(0, int(total), 0));
 
     const kx::OpenInstance open = [&](std::optional<uint32_t> host) {
         const std::string place = host ? kx::dottedAddress(*host) : connectionHost;
@@ -201,8 +206,8 @@ void THledatModuly::search()
     control.workers = 1; // the window's own thread: it paints every find
     control.pause = [this] { pause(); };
     control.progress = [&](size_t done, size_t all) {
-        showProgress("ProgressBar1", int(done), int(all));
-        setText("Label7", text::searchCount(int(done), int(all), foundCount));
+        showProgress(id("ProgressBar1"), int(done), int(all));
+        setText(id("Label7"), text::searchCount(int(done), int(all), foundCount));
     };
     control.cancelled = [this, hosts] {
         // Each host is an instance of its own, with no pause between two.
@@ -215,7 +220,7 @@ void THledatModuly::search()
         found_.push_back({lan_ ? host : "", port, event.address,
                           kx::identificationText(event.probe.id.typeName, event.probe.id.version)});
         ++foundCount;
-        addRow("ListView1",
+        addRow(id("ListView1"),
                {std::to_string(event.address), lan_ ? host : "", lan_ ? std::to_string(port) : "",
                 kx4860::cp1250::toUtf8(event.probe.id.typeName), kx4860::cp1250::toUtf8(event.probe.id.version)});
     };
@@ -226,7 +231,7 @@ void THledatModuly::search()
     };
     const kx::ScanSummary summary = hosts ? kx::scanHosts(open, ranges.hosts, ranges.first, control)
                                           : kx::scanAddresses(open, ranges.first, ranges.last, control);
-    setText("Label7", text::searchCount(int(summary.tried), int(summary.total), foundCount));
+    setText(id("Label7"), text::searchCount(int(summary.tried), int(summary.total), foundCount));
     if (foundCount == 0 && !failure.empty())
         return status(failure);
     status(summary.cancelled ? text::searchStopped(foundCount) : text::searchDone(foundCount));
@@ -239,7 +244,7 @@ void THledatModuly::search()
 // the program closes.
 void THledatModuly::takeSelected()
 {
-    const int row = index("ListView1");
+    const int row = index(id("ListView1"));
     if (row < 0 || size_t(row) >= found_.size())
         return;
     const Found &module = found_[size_t(row)];

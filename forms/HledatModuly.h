@@ -26,8 +26,8 @@ public:
 
 private:
     void onOpened() override;
-    void onPressed(std::string_view button) override;
-    void onSelected(std::string_view list) override;
+    void onPressed(ControlId button) override;
+    void onSelected(ControlId list) override;
 
     struct Ranges {
         uint8_t first = 0;

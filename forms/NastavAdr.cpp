@@ -20,6 +20,11 @@ constexpr std::array<Control, 9> kControls = {{
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
 } // namespace
 
 const Description kAddressDialog = {"Form12", "Nastavení komunikační adresy a rychlosti", 393, 200, true, kControls};
@@ -42,20 +47,20 @@ std::vector<std::string> baudItems()
 }
 
 TForm12::TForm12(kx::TData *data)
-    : ConfigForm(kAddressDialog, data)
+    : ConfigForm(kAddressDialog, data, id("StatusPanel"))
 {
-    setItems("ComboBox1", baudItems(), kx4860::kDefaultBaudIndex);
+    setItems(id("ComboBox1"), baudItems(), kx4860::kDefaultBaudIndex);
 }
 
-void TForm12::onPressed(std::string_view button)
+void TForm12::onPressed(ControlId button)
 {
-    if (button == "Button1")
+    if (button == id("Button1"))
         Button1Click();
-    else if (button == "Button2")
+    else if (button == id("Button2"))
         Button2Click();
-    else if (button == "Button3")
+    else if (button == id("Button3"))
         Button3Click();
-    else if (button == "Button4")
+    else if (button == id("Button4"))
         Button4Click();
 }
 
@@ -66,23 +71,23 @@ void TForm12::FormShow()
 
 void TForm12::ZapisOkno(const kx::TKonfigurace &configuration)
 {
-    setText("Edit1", std::to_string(configuration.address));
-    setIndex("ComboBox1", configuration.baudIndex < kx4860::kBaudRates.size() ? configuration.baudIndex : -1);
+    setText(id("Edit1"), std::to_string(configuration.address));
+    setIndex(id("ComboBox1"), configuration.baudIndex < kx4860::kBaudRates.size() ? configuration.baudIndex : -1);
 }
 
 bool TForm12::PrectiOkno(kx::TKonfigurace &configuration)
 {
     const kx::FieldRule &address = kx::ruleOf(kx::Field::Address);
-    if (!TextNaBajt(text("Edit1"), uint8_t(address.low), uint8_t(address.high), configuration.address)) {
+    if (!TextNaBajt(text(id("Edit1")), uint8_t(address.low), uint8_t(address.high), configuration.address)) {
         status(" " + std::string(address.message));
-        focusOn("Edit1");
+        focusOn(id("Edit1"));
         return false;
     }
     const kx::FieldRule &baud = kx::ruleOf(kx::Field::Baud);
-    const int item = index("ComboBox1");
+    const int item = index(id("ComboBox1"));
     if (item < baud.low || item > baud.high) {
         status(" " + std::string(baud.message));
-        focusOn("ComboBox1");
+        focusOn(id("ComboBox1"));
         return false;
     }
     configuration.baudIndex = uint8_t(item);

@@ -41,7 +41,7 @@ public:
 
 private:
     void onOpened() override { FormShow(); }
-    void onPressed(std::string_view button) override;
+    void onPressed(ControlId button) override;
 };
 
 } // namespace forms

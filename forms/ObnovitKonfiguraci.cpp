@@ -31,6 +31,11 @@ constexpr std::array<Control, 10> kControls = {{
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
 } // namespace
 
 const Description kRestoreDialog = {"ObnovitKonfiguraci", "Obnovit konfiguraci", 560, 364, true, kControls};
@@ -40,13 +45,13 @@ TObnovitKonfiguraci::TObnovitKonfiguraci(kx::TData *data, Ask *ask)
     , data_(data)
     , ask_(ask)
 {
-    setText("StatusPanel", std::string(text::kNoMessage));
-    setEnabled("Button2", false);
+    setText(id("StatusPanel"), std::string(text::kNoMessage));
+    setEnabled(id("Button2"), false);
 }
 
 void TObnovitKonfiguraci::status(std::string_view text)
 {
-    showNow("StatusPanel", std::string(text));
+    showNow(id("StatusPanel"), std::string(text));
 }
 
 bool TObnovitKonfiguraci::connectionOpen() const
@@ -63,20 +68,20 @@ kx::Control TObnovitKonfiguraci::control()
 {
     kx::Control control;
     control.pause = [this] { pause(); };
-    control.progress = [this](size_t done, size_t total) { showProgress("ProgressBar1", int(done), int(total)); };
+    control.progress = [this](size_t done, size_t total) { showProgress(id("ProgressBar1"), int(done), int(total)); };
     control.cancelled = [this] { return stopRequested(); };
     return control;
 }
 
-void TObnovitKonfiguraci::onPressed(std::string_view button)
+void TObnovitKonfiguraci::onPressed(ControlId button)
 {
     if (!data_)
         return;
-    if (button == "Button1")
+    if (button == id("Button1"))
         openBackup();
-    else if (button == "Button2")
+    else if (button == id("Button2"))
         writeDifferences();
-    else if (button == "Button4")
+    else if (button == id("Button4"))
         close();
 }
 
@@ -87,15 +92,15 @@ void TObnovitKonfiguraci::showDifferences()
         rows.push_back({std::string(text::fieldCaption(difference.field)),
                         text::valueCaption(difference.field, check_.module),
                         text::valueCaption(difference.field, backup_.fields.values)});
-    setRows("ListView1", std::move(rows), -1);
-    setEnabled("Button2", !check_.plan.empty());
+    setRows(id("ListView1"), std::move(rows), -1);
+    setEnabled(id("Button2"), !check_.plan.empty());
 }
 
 void TObnovitKonfiguraci::forget()
 {
     loaded_ = false;
     check_ = {};
-    setText("Label2", "");
+    setText(id("Label2"), "");
     showDifferences();
 }
 
@@ -123,7 +128,7 @@ void TObnovitKonfiguraci::openBackup()
     {
         const Sequence sequence(*this);
         status(text::kComparing);
-        showProgress("ProgressBar1", 0, 1);
+        showProgress(id("ProgressBar1"), 0, 1);
         const kx::Connection on = connection();
         module_ = kx::identify(on);
         if (!module_.ok())
@@ -140,7 +145,7 @@ void TObnovitKonfiguraci::openBackup()
     // After the sequence, which gives each button back the state it had.
     backup_ = std::move(backup);
     loaded_ = true;
-    setText("Label2", text::backupCaption(backup_.typeName, backup_.version, backup_.time));
+    setText(id("Label2"), text::backupCaption(backup_.typeName, backup_.version, backup_.time));
     showDifferences();
     status(check_.differences.empty() ? text::kNoDifference : text::differences(int(check_.differences.size())));
 }

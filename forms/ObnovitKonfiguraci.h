@@ -20,7 +20,7 @@ public:
     TObnovitKonfiguraci(kx::TData *data, Ask *ask);
 
 private:
-    void onPressed(std::string_view button) override;
+    void onPressed(ControlId button) override;
 
     void openBackup();
     void writeDifferences();

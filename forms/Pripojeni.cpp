@@ -37,6 +37,11 @@ constexpr std::array<Control, 16> kControls = {{
     {Kind::Button, "Button2", 480, 304, 75, 25, "Cancel", 7},
 }};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
 // At least three upper-case hexadecimal digits and "h": 300h.
 std::string isaText(uint16_t base)
 {
@@ -76,22 +81,22 @@ TForm2::TForm2(kx::TData *data)
     std::vector<std::string> interfaces;
     for (const kx::InterfaceType &row : kx::kInterfaceTypes)
         interfaces.emplace_back(row.caption);
-    setItems("ComboBox2", interfaces, 0);
-    setItems("ComboBox1", baudItems(), kx4860::kDefaultBaudIndex);
-    setText("Panel1", "");
+    setItems(id("ComboBox2"), interfaces, 0);
+    setItems(id("ComboBox1"), baudItems(), kx4860::kDefaultBaudIndex);
+    setText(id("Panel1"), "");
 }
 
-void TForm2::onPressed(std::string_view button)
+void TForm2::onPressed(ControlId button)
 {
-    if (button == "Button1")
+    if (button == id("Button1"))
         Button1Click();
-    else if (button == "Button2")
+    else if (button == id("Button2"))
         Button2Click();
 }
 
-void TForm2::onSelected(std::string_view list)
+void TForm2::onSelected(ControlId list)
 {
-    if (list == "ComboBox2")
+    if (list == id("ComboBox2"))
         ComboBox2Change();
 }
 
@@ -99,24 +104,24 @@ void TForm2::FormShow()
 {
     if (!data_)
         return;
-    setText("Edit1", std::to_string(data_->moduleAddress));
-    setIndex("ComboBox1", kx::BaudToIndex(int32_t(data_->baudRate)));
-    setIndex("ComboBox2", kx::interfaceType(data_->interfaceType) ? data_->interfaceType : -1);
+    setText(id("Edit1"), std::to_string(data_->moduleAddress));
+    setIndex(id("ComboBox1"), kx::BaudToIndex(int32_t(data_->baudRate)));
+    setIndex(id("ComboBox2"), kx::interfaceType(data_->interfaceType) ? data_->interfaceType : -1);
     applyParameterTable(data_->interfaceType);
-    setText("Panel1", data_->statusText);
+    setText(id("Panel1"), data_->statusText);
 }
 
 void TForm2::ComboBox2Change()
 {
     if (data_)
-        applyParameterTable(index("ComboBox2"));
+        applyParameterTable(index(id("ComboBox2")));
 }
 
 void TForm2::applyParameterTable(int type)
 {
-    for (const char *field : {"Label3", "Label6", "Label7", "Edit2", "Edit3", "Edit4"})
+    for (const ControlId field : {id("Label3"), id("Label6"), id("Label7"), id("Edit2"), id("Edit3"), id("Edit4")})
         setVisible(field, false);
-    const auto show = [this](const char *label, std::string_view caption, const char *edit, std::string value) {
+    const auto show = [this](ControlId label, std::string_view caption, ControlId edit, std::string value) {
         setText(label, std::string(caption));
         setText(edit, std::move(value));
         setVisible(label, true);
@@ -125,16 +130,16 @@ void TForm2::applyParameterTable(int type)
     const kx::InterfaceType *row = type >= 0 ? kx::interfaceType(uint8_t(type)) : nullptr;
     switch (row ? row->fields : kx::InterfaceFields::None) {
     case kx::InterfaceFields::ComPort:
-        show("Label3", text::kComPort, "Edit2", std::to_string(data_->comPort));
+        show(id("Label3"), text::kComPort, id("Edit2"), std::to_string(data_->comPort));
         break;
     case kx::InterfaceFields::IsaBase:
-        show("Label3", text::kIsaBase, "Edit2", isaText(data_->isaBase));
+        show(id("Label3"), text::kIsaBase, id("Edit2"), isaText(data_->isaBase));
         break;
     case kx::InterfaceFields::Udp: {
         const kx::UdpParameters &udp = kx::udpParameters(*data_, uint8_t(type));
-        show("Label3", text::kIpAddress, "Edit2", udp.ip);
-        show("Label6", text::kUdpPort, "Edit3", std::to_string(uint32_t(udp.port)));
-        show("Label7", text::kUdpTimeout, "Edit4", std::to_string(uint32_t(udp.timeout)));
+        show(id("Label3"), text::kIpAddress, id("Edit2"), udp.ip);
+        show(id("Label6"), text::kUdpPort, id("Edit3"), std::to_string(uint32_t(udp.port)));
+        show(id("Label7"), text::kUdpTimeout, id("Edit4"), std::to_string(uint32_t(udp.timeout)));
         break;
     }
     case kx::InterfaceFields::None:
@@ -144,7 +149,7 @@ void TForm2::applyParameterTable(int type)
 
 void TForm2::showPanel(std::string text)
 {
-    showNow("Panel1", std::move(text));
+    showNow(id("Panel1"), std::move(text));
 }
 
 bool TForm2::takeUdpParameters(uint8_t type)
@@ -153,20 +158,20 @@ bool TForm2::takeUdpParameters(uint8_t type)
     kx::UdpParameters &udp = kx::udpParameters(data, type);
     // What passed stays stored when a later check fails. Digits and dots are
     // an address or invalid, as the tool reads them: QLAN would refuse them.
-    const std::string &host = text("Edit2");
+    const std::string &host = text(id("Edit2"));
     if (host.empty() || (kx::digitsAndDotsOnly(host) && !kx::parseDottedAddress(host))) {
-        focusOn("Edit2");
+        focusOn(id("Edit2"));
         showPanel(std::string(text::kInvalidIp));
         return false;
     }
-    udp.ip = text("Edit2");
-    if (!numberIn(text("Edit3"), 0, kUdpMax, udp.port)) {
-        focusOn("Edit3");
+    udp.ip = text(id("Edit2"));
+    if (!numberIn(text(id("Edit3")), 0, kUdpMax, udp.port)) {
+        focusOn(id("Edit3"));
         showPanel(std::string(text::kInvalidPort));
         return false;
     }
-    if (!numberIn(text("Edit4"), 0, kUdpMax, udp.timeout)) {
-        focusOn("Edit4");
+    if (!numberIn(text(id("Edit4")), 0, kUdpMax, udp.timeout)) {
+        focusOn(id("Edit4"));
         showPanel(std::string(text::kInvalidTimeout));
         return false;
     }
@@ -177,13 +182,13 @@ bool TForm2::takeUdpParameters(uint8_t type)
 // range is refused, not cut to the record's byte.
 bool TForm2::takeComPort()
 {
-    const int32_t port = kx::strToIntDef(text("Edit2"), kx::kDefaultComPort);
+    const int32_t port = kx::strToIntDef(text(id("Edit2")), kx::kDefaultComPort);
     if (port < kx::kComPortLow || port > kx::kComPortHigh) {
-        focusOn("Edit2");
+        focusOn(id("Edit2"));
         showPanel(std::string(text::kInvalidComPort));
         return false;
     }
-    setText("Edit2", std::to_string(port));
+    setText(id("Edit2"), std::to_string(port));
     data_->comPort = uint8_t(port);
     return true;
 }
@@ -199,8 +204,8 @@ bool TForm2::takeParameters(uint8_t type)
     case kx::InterfaceFields::ComPort:
         return takeComPort();
     case kx::InterfaceFields::IsaBase:
-        data_->isaBase = isaFromText(text("Edit2"));
-        setText("Edit2", isaText(data_->isaBase));
+        data_->isaBase = isaFromText(text(id("Edit2")));
+        setText(id("Edit2"), isaText(data_->isaBase));
         return true;
     case kx::InterfaceFields::Udp:
         return takeUdpParameters(type);
@@ -222,10 +227,10 @@ void TForm2::Button1Click()
     kx::closeConnection(data);
     showPanel(std::string(text::kInitialising));
 
-    const uint8_t address = uint8_t(kx::strToIntDef(text("Edit1"), 0));
-    setText("Edit1", std::to_string(address));
-    const uint8_t baudIndex = uint8_t(index("ComboBox1"));
-    const uint8_t type = uint8_t(index("ComboBox2"));
+    const uint8_t address = uint8_t(kx::strToIntDef(text(id("Edit1")), 0));
+    setText(id("Edit1"), std::to_string(address));
+    const uint8_t baudIndex = uint8_t(index(id("ComboBox1")));
+    const uint8_t type = uint8_t(index(id("ComboBox2")));
     data.interfaceType = type;
     data.initBlock.fill(0);
     if (!takeParameters(type))

@@ -22,8 +22,8 @@ public:
 
 private:
     void onOpened() override { FormShow(); }
-    void onPressed(std::string_view button) override;
-    void onSelected(std::string_view list) override;
+    void onPressed(ControlId button) override;
+    void onSelected(ControlId list) override;
 
     // Shows the parameter fields of the interface type, filled from the record.
     void applyParameterTable(int type);

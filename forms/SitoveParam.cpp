@@ -43,10 +43,14 @@ constexpr std::array<Control, 25> kControls = {{
     {Kind::Panel, "StatusPanel", 0, 0, 250, kStatusBarHeight},
 }};
 
-std::string editName(size_t box)
+consteval ControlId id(std::string_view name)
 {
-    return "Edit" + std::to_string(box + 1);
+    return controlOf(kControls, name);
 }
+
+// The boxes of the IP address, the mask and the gateway, four each.
+constexpr std::array kByteBoxes = {id("Edit1"), id("Edit2"), id("Edit3"), id("Edit4"),  id("Edit5"),  id("Edit6"),
+                                   id("Edit7"), id("Edit8"), id("Edit9"), id("Edit10"), id("Edit11"), id("Edit12")};
 
 } // namespace
 
@@ -62,21 +66,21 @@ bool TextNaSlovo(std::string_view text, uint16_t lowest, uint16_t highest, uint1
 }
 
 TForm5::TForm5(kx::TData *data)
-    : ConfigForm(kNetworkDialog, data)
+    : ConfigForm(kNetworkDialog, data, id("StatusPanel"))
 {
 }
 
-void TForm5::onPressed(std::string_view button)
+void TForm5::onPressed(ControlId button)
 {
-    if (button == "Button1")
+    if (button == id("Button1"))
         Button1Click();
-    else if (button == "Button2")
+    else if (button == id("Button2"))
         Button2Click();
-    else if (button == "Button3")
+    else if (button == id("Button3"))
         Button3Click();
-    else if (button == "Button4")
+    else if (button == id("Button4"))
         Button4Click();
-    else if (button == "Button5")
+    else if (button == id("Button5"))
         Button5Click();
 }
 
@@ -88,17 +92,17 @@ void TForm5::FormShow()
 void TForm5::ZapisOkno(kx::TKonfigurace configuration)
 {
     for (size_t i = 0; i < 4; ++i) {
-        setText(editName(i), std::to_string(configuration.ip[i]));
-        setText(editName(4 + i), std::to_string(configuration.mask[i]));
-        setText(editName(8 + i), std::to_string(configuration.gateway[i]));
+        setText(kByteBoxes.at(i), std::to_string(configuration.ip[i]));
+        setText(kByteBoxes.at(4 + i), std::to_string(configuration.mask[i]));
+        setText(kByteBoxes.at(8 + i), std::to_string(configuration.gateway[i]));
     }
-    setText("Edit13", std::to_string(configuration.udpPort));
-    setText("Edit14", std::to_string(configuration.udpTimeout));
+    setText(id("Edit13"), std::to_string(configuration.udpPort));
+    setText(id("Edit14"), std::to_string(configuration.udpTimeout));
 }
 
 bool TForm5::PrectiOkno(kx::TKonfigurace &configuration)
 {
-    const auto fail = [this](const kx::FieldRule &rule, const std::string &box) {
+    const auto fail = [this](const kx::FieldRule &rule, ControlId box) {
         status(" " + std::string(rule.message));
         focusOn(box);
         return false;
@@ -114,16 +118,17 @@ bool TForm5::PrectiOkno(kx::TKonfigurace &configuration)
     for (const Group &group : groups) {
         const kx::FieldRule &rule = kx::ruleOf(group.field);
         for (size_t k = 0; k < 4; ++k) {
-            if (!TextNaBajt(text(editName(group.firstBox + k)), uint8_t(rule.low), uint8_t(rule.high), group.bytes[k]))
-                return fail(rule, editName(group.firstBox + k));
+            if (!TextNaBajt(text(kByteBoxes.at(group.firstBox + k)), uint8_t(rule.low), uint8_t(rule.high),
+                            group.bytes[k]))
+                return fail(rule, kByteBoxes.at(group.firstBox + k));
         }
     }
     const kx::FieldRule &port = kx::ruleOf(kx::Field::UdpPort);
-    if (!TextNaSlovo(text("Edit13"), uint16_t(port.low), uint16_t(port.high), configuration.udpPort))
-        return fail(port, "Edit13");
+    if (!TextNaSlovo(text(id("Edit13")), uint16_t(port.low), uint16_t(port.high), configuration.udpPort))
+        return fail(port, id("Edit13"));
     const kx::FieldRule &timeout = kx::ruleOf(kx::Field::UdpTimeout);
-    if (!TextNaBajt(text("Edit14"), uint8_t(timeout.low), uint8_t(timeout.high), configuration.udpTimeout))
-        return fail(timeout, "Edit14");
+    if (!TextNaBajt(text(id("Edit14")), uint8_t(timeout.low), uint8_t(timeout.high), configuration.udpTimeout))
+        return fail(timeout, id("Edit14"));
     status(text::kNoMessage);
     return true;
 }

@@ -103,10 +103,10 @@ public:
     int presses = 0;
 
 private:
-    void onPressed(std::string_view) override
+    void onPressed(forms::ControlId) override
     {
         ++presses;
-        setText("Nope", "");
+        indexOf("Nope"); // a name the window lacks, looked up as the program runs
     }
 };
 

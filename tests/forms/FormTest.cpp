@@ -31,6 +31,16 @@ constexpr std::array<MenuItem, 3> kMenu = {{
 
 const Description kWindow = {"Test", "Test", 220, 220, true, kControls, kMenu};
 
+consteval ControlId id(std::string_view name)
+{
+    return controlOf(kControls, name);
+}
+
+consteval MenuId menuId(std::string_view name)
+{
+    return menuItemOf(kMenu, name);
+}
+
 // Runs a sequence when "Run" is pressed (or "Go" chosen) and lets the test
 // act at each step; records what reaches it.
 class TestForm : public Form {
@@ -63,7 +73,7 @@ public:
                 stoppedAfter = i;
                 return;
             }
-            showProgress("Bar", i + 1, steps);
+            showProgress(id("Bar"), i + 1, steps);
             pause();
             if (step)
                 step(*this);
@@ -71,16 +81,16 @@ public:
     }
 
 private:
-    void onPressed(std::string_view button) override
+    void onPressed(ControlId button) override
     {
-        heard.emplace_back(button);
-        if (button == "Run")
+        heard.emplace_back(description().controls[button.index()].name);
+        if (button == id("Run"))
             run();
     }
-    void onChosen(std::string_view item) override
+    void onChosen(MenuId item) override
     {
-        heard.emplace_back(item);
-        if (item == "Go")
+        heard.emplace_back(description().menu[item.index()].name);
+        if (item == menuId("Go"))
             run();
     }
     void onOtherSequence(bool running) override { others.push_back(running); }
@@ -186,7 +196,7 @@ TEST(Form, WhatTheUserDoesDuringASequence)
         SCOPED_TRACE(c.name);
         TestForm form;
         RecordingView view(form);
-        form.addRow("Rows", {"1", "2"});
+        form.addRow(id("Rows"), {"1", "2"});
         form.step = c.act;
         form.pressed("Run");
         Strings expected{"Run"};
@@ -226,7 +236,11 @@ TEST(Form, TheFocusIsOnStopDuringASequenceAndGoesBackAfterwards)
         {"an edit box (a menu command ran it)", "Edit1", nullptr, {"Stop", "Stop", "Stop"}, "Edit1"},
         {"stopped", "Run", [](TestForm &f) { f.pressed("Stop"); }, {""}, "Run"},
         {"Esc", "Run", [](TestForm &f) { EXPECT_FALSE(f.escape()); }, {""}, "Run"},
-        {"a field a message named", "Run", [](TestForm &f) { f.focusOn("Edit1"); }, {"Stop", "Stop", "Stop"}, "Edit1"},
+        {"a field a message named",
+         "Run",
+         [](TestForm &f) { f.focusOn(id("Edit1")); },
+         {"Stop", "Stop", "Stop"},
+         "Edit1"},
         {"none had it", nullptr, nullptr, {"Stop", "Stop", "Stop"}, ""},
     };
     for (const Case &c : cases) {
@@ -255,10 +269,10 @@ TEST(Form, TheFocusGoesToTheFirstThatCanTakeIt)
     TestForm form;
     RecordingView view(form);
     // Edit1, the first in the tab order, hidden: Run is next.
-    form.setVisible("Edit1", false);
-    form.setEnabled("Other", false);
+    form.setVisible(id("Edit1"), false);
+    form.setEnabled(id("Other"), false);
     view.focusOn("Run");
-    form.step = [](TestForm &f) { f.focusOn("Other"); };
+    form.step = [](TestForm &f) { f.focusOn(id("Other")); };
     form.run();
     EXPECT_EQ(view.focusedName(), "Run");
 }
@@ -301,31 +315,67 @@ TEST(Form, ASequenceInOneWindowStartsNothingInAnother)
     EXPECT_EQ(second.heard, Strings{"Other"}) << "free again afterwards";
 }
 
+// The look-up made when the program is built finds what the renderers'
+// look-up by name finds. An id of a window with more controls than this
+// one names nothing here, and is refused as an unknown name is.
+TEST(Form, AnIdMadeWhenBuiltIsTheControlOfItsName)
+{
+    TestForm form;
+    const std::pair<ControlId, std::string_view> controls[] = {
+        {id("Edit1"), "Edit1"}, {id("Run"), "Run"}, {id("Stop"), "Stop"},
+        {id("Other"), "Other"}, {id("Bar"), "Bar"}, {id("Rows"), "Rows"},
+    };
+    for (const auto &[control, name] : controls)
+        EXPECT_EQ(control.index(), form.indexOf(name)) << name;
+    const std::pair<MenuId, std::string_view> items[] = {
+        {menuId("Tools"), "Tools"}, {menuId("Go"), "Go"}, {menuId("Trace"), "Trace"}};
+    for (const auto &[item, name] : items)
+        EXPECT_EQ(item.index(), form.menuIndexOf(name)) << name;
+
+    constexpr std::array<Control, kControls.size() + 1> kMore = {{
+        {Kind::Label, "A"},
+        {Kind::Label, "B"},
+        {Kind::Label, "C"},
+        {Kind::Label, "D"},
+        {Kind::Label, "E"},
+        {Kind::Label, "F"},
+        {Kind::Label, "Last"},
+    }};
+    constexpr std::array<MenuItem, kMenu.size() + 1> kMoreMenu = {
+        {{"A", "A"}, {"B", "B"}, {"C", "C"}, {"Last", "Last"}}};
+    RecordingView view(form);
+    EXPECT_THROW(form.setEnabled(controlOf(kMore, "Last"), false), std::out_of_range);
+    EXPECT_THROW(form.focusOn(controlOf(kMore, "Last")), std::out_of_range);
+    EXPECT_THROW(form.setMenuChecked(menuItemOf(kMoreMenu, "Last"), true), std::out_of_range);
+    EXPECT_EQ(view.events, Strings{}) << "no menu item changed";
+    EXPECT_EQ(view.focusLog, Strings{}) << "no focus moved";
+}
+
 TEST(Form, MenuItemsProgressAndRows)
 {
     TestForm form;
     RecordingView view(form);
-    form.setMenuEnabled("Go", false);
+    form.setMenuEnabled(menuId("Go"), false);
     form.chosen("Go");
     EXPECT_EQ(form.heard, Strings{}) << "a disabled command does nothing";
-    form.setMenuEnabled("Go", true);
-    form.setMenuChecked("Trace", true);
+    form.setMenuEnabled(menuId("Go"), true);
+    form.setMenuChecked(menuId("Trace"), true);
     form.chosen("Go");
     EXPECT_EQ(form.heard, Strings{"Go"});
     EXPECT_TRUE(form.menuState("Trace").checked);
     EXPECT_THROW(form.chosen("Nothing"), std::out_of_range);
 
     view.events.clear();
-    form.showProgress("Bar", 7, 9);
-    form.addRow("Rows", {"a", "b"});
-    form.addRow("Rows", {"c", "d"});
+    form.showProgress(id("Bar"), 7, 9);
+    form.addRow(id("Rows"), {"a", "b"});
+    form.addRow(id("Rows"), {"c", "d"});
     EXPECT_EQ(view.events, (Strings{"paint Bar", "paint Rows", "paint Rows"})) << "each painted at once";
     EXPECT_EQ(form.state("Bar").value, 7);
     EXPECT_EQ(form.state("Bar").maximum, 9);
     EXPECT_EQ(form.state("Rows").rows, (std::vector<Strings>{{"a", "b"}, {"c", "d"}}));
     form.selected("Rows", 1);
     EXPECT_EQ(form.state("Rows").index, 1);
-    form.setRows("Rows", {}, -1);
+    form.setRows(id("Rows"), {}, -1);
     EXPECT_EQ(form.state("Rows").rows.size(), 0u);
     EXPECT_EQ(form.state("Rows").index, -1);
 }

@@ -28,6 +28,11 @@ constexpr forms::Control kControls[] = {
 };
 constexpr forms::Description kFaulty{"Faulty", "Porucha", 180, 100, true, kControls};
 
+consteval forms::ControlId id(std::string_view name)
+{
+    return forms::controlOf(kControls, name);
+}
+
 // Button1 looks up a control the window lacks; Button2 shows that it ran.
 class Faulty : public forms::Form {
 public:
@@ -37,12 +42,12 @@ public:
     }
 
 protected:
-    void onPressed(std::string_view button) override
+    void onPressed(forms::ControlId button) override
     {
-        if (button == "Button1")
-            setText("Label9", "?");
+        if (button == id("Button1"))
+            indexOf("Label9"); // looked up as the program runs
         else
-            setText("Label1", "stisknuto");
+            setText(id("Label1"), "stisknuto");
     }
 };
 
