@@ -116,24 +116,29 @@ TEST(Form, ASequenceChangesItsInputsTogetherInOneRepaintEach)
 {
     struct Case {
         const char *name;
-        const char *disabledBefore; // stays so, and is not touched
+        const char *disabledBefore;        // stays so, and is not touched
+        std::optional<ControlId> disabled; // the same, by its id
         bool stopAtFirstStep;
         std::vector<Strings> holds;
     };
     const Strings greyed = {"Edit1", "Run", "Stop", "Other", "Rows"};
     const Strings given = {"Edit1", "Run", "Other", "Rows", "Stop"};
     const Case cases[] = {
-        {"every input enabled", nullptr, false, {greyed, given}},
-        {"one disabled before", "Other", false, {{"Edit1", "Run", "Stop", "Rows"}, {"Edit1", "Run", "Rows", "Stop"}}},
+        {"every input enabled", nullptr, std::nullopt, false, {greyed, given}},
+        {"one disabled before",
+         "Other",
+         id("Other"),
+         false,
+         {{"Edit1", "Run", "Stop", "Rows"}, {"Edit1", "Run", "Rows", "Stop"}}},
         // The stop button greys when pressed, between the two holds.
-        {"stopped", nullptr, true, {greyed, given}},
+        {"stopped", nullptr, std::nullopt, true, {greyed, given}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestForm form;
         RecordingView view(form);
         if (c.disabledBefore)
-            form.setEnabled(c.disabledBefore, false);
+            form.setEnabled(*c.disabled, false);
         if (c.stopAtFirstStep)
             form.step = [](TestForm &f) { f.pressed("Stop"); };
         form.run();
