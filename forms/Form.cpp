@@ -210,8 +210,11 @@ void Form::tellOthers(bool running)
     // A copy: a window may close in between.
     const std::vector<Form *> others = liveForms;
     for (Form *form : others) {
-        if (form != this)
+        if (form != this) {
+            // Its menu bar drawn once for all the items it greys.
+            const Held held(form->view_);
             form->onOtherSequence(running);
+        }
     }
 }
 

@@ -257,13 +257,6 @@ void FormWindow::show(size_t index)
             // it: a disabled window loses it, and nothing would have it.
             if (!state.enabled && GetFocus() == control)
                 focus_ = control;
-            // Held: no paint of its own now (WM_SETREDRAW on again would
-            // show a control not shown).
-            if (held_ && IsWindowVisible(control) &&
-                std::find(heldControls_.begin(), heldControls_.end(), control) == heldControls_.end()) {
-                SendMessageW(control, WM_SETREDRAW, FALSE, 0);
-                heldControls_.push_back(control);
-            }
             EnableWindow(control, state.enabled);
             enabled_[index] = state.enabled;
             if (state.enabled && focus_ == control && (!GetFocus() || GetFocus() == window_) &&
@@ -326,8 +319,12 @@ void FormWindow::menuChanged(size_t item)
     const UINT was = EnableMenuItem(parent, place, MF_BYPOSITION | (state.enabled ? MF_ENABLED : MF_GRAYED));
     CheckMenuItem(parent, place, MF_BYPOSITION | (state.checked ? MF_CHECKED : MF_UNCHECKED));
     // The menu bar is drawn anew only when told.
-    if (parent == menu_ && window_ && was != UINT(-1) && bool(was & MF_GRAYED) == state.enabled)
-        DrawMenuBar(window_);
+    if (parent == menu_ && window_ && was != UINT(-1) && bool(was & MF_GRAYED) == state.enabled) {
+        if (held_)
+            menuBarStale_ = true;
+        else
+            DrawMenuBar(window_);
+    }
 }
 
 void FormWindow::selectFocusedRow(size_t index)
@@ -355,32 +352,16 @@ void FormWindow::paint(size_t control)
         UpdateWindow(controls_[control]);
 }
 
-void addPlace(HRGN region, HWND window, HWND control)
-{
-    RECT place{};
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
-    const HRGN part = CreateRectRgnIndirect(&place);
-    CombineRgn(region, region, part, RGN_OR);
-    DeleteObject(part);
-}
-
+// Only the menu bar waits: it is drawn whole, once for all its items. The
+// controls paint each their own part, which under wine costs half of one
+// repaint of the region they take together.
 void FormWindow::holdPainting(bool hold)
 {
-    if (!window_ || hold == held_)
-        return;
     held_ = hold;
-    if (hold || heldControls_.empty())
-        return;
-    // What changed, painted once at the next paint: one region for all.
-    const HRGN changed = CreateRectRgn(0, 0, 0, 0);
-    for (const HWND control : heldControls_) {
-        SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-        addPlace(changed, window_, control);
-    }
-    heldControls_.clear();
-    RedrawWindow(window_, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    DeleteObject(changed);
+    if (!hold && menuBarStale_ && window_)
+        DrawMenuBar(window_);
+    if (!hold)
+        menuBarStale_ = false;
 }
 
 void FormWindow::drawStatusLine(const DRAWITEMSTRUCT &item) const

@@ -9,7 +9,5 @@
 namespace app::win {
 
 std::wstring windowText(HWND window);
-// Adds the place of `control` in `window`'s client area to `region`.
-void addPlace(HRGN region, HWND window, HWND control);
 
 } // namespace app::win

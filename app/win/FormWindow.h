@@ -111,10 +111,10 @@ private:
     std::vector<std::vector<std::vector<std::string>>> rows_; // a table's
     std::vector<char> enabled_;
     std::vector<char> visible_;
-    HWND focus_ = nullptr;           // the control to give the focus back to
-    bool applying_ = false;          // the logic's state is being shown: no events back
-    bool held_ = false;              // the painting is held (View::holdPainting)
-    std::vector<HWND> heldControls_; // changed meanwhile, WM_SETREDRAW off
+    HWND focus_ = nullptr;      // the control to give the focus back to
+    bool applying_ = false;     // the logic's state is being shown: no events back
+    bool held_ = false;         // the painting is held (View::holdPainting)
+    bool menuBarStale_ = false; // an item of the bar changed while held
     bool opened_ = false;
     bool closed_ = false;
     UINT dpi_ = 96;

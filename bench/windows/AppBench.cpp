@@ -309,9 +309,20 @@ std::pair<double, double> messageAndPaint(HWND window, HWND statusBar)
     return {median(messages), median(paints)};
 }
 
-// The inputs greyed one by one, each painting at once, or together, as the
-// program greys them for a sequence: each one's painting held around it
-// (WM_SETREDRAW), then one RedrawWindow of the region they take.
+// Adds the place of `control` in `window`'s client area to `region`.
+void addPlace(HRGN region, HWND window, HWND control)
+{
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+    const HRGN part = CreateRectRgnIndirect(&place);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+}
+
+// The inputs greyed one by one, each painting its own part, as the program
+// greys them for a sequence; or together: each one's painting held around
+// it (WM_SETREDRAW), then one RedrawWindow of the region they take.
 void setEnabled(HWND window, const std::vector<HWND> &inputs, bool enabled, bool together)
 {
     const HRGN changed = CreateRectRgn(0, 0, 0, 0);
@@ -322,7 +333,7 @@ void setEnabled(HWND window, const std::vector<HWND> &inputs, bool enabled, bool
         if (!together)
             continue;
         SendMessageW(input, WM_SETREDRAW, TRUE, 0);
-        app::win::addPlace(changed, window, input);
+        addPlace(changed, window, input);
     }
     if (together)
         RedrawWindow(window, nullptr, changed, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -499,8 +510,9 @@ int main(int argc, char **argv)
                     reads.message, reads.statusPaint);
         std::printf("    the same to bare_window.exe --required:       %.3f ms;                          %.3f ms\n",
                     bareMessage, barePaint);
-        std::printf("    the dialog's edits and buttons greyed from here and painted: one by one %.2f ms, together "
-                    "%.2f ms (the wait for the painted window alone %.2f ms)\n",
+        std::printf("    the dialog's edits and buttons greyed from here and painted: one by one (as the program "
+                    "does) %.2f ms, held with WM_SETREDRAW and redrawn together %.2f ms (the wait for the painted "
+                    "window alone %.2f ms)\n",
                     reads.greys.oneByOne, reads.greys.together, reads.greys.settle);
 
         const double roundTrip = medianRoundTripMs(uint16_t(port), 500);

@@ -75,6 +75,8 @@ public:
         const forms::MenuState &state = form_.menuState(item);
         events.push_back("menu " + std::string(form_.description().menu[item].name) +
                          (state.enabled ? " enabled" : " disabled") + (state.checked ? " checked" : ""));
+        if (holding)
+            holds.back().push_back(events.back());
     }
 
     void focus(size_t control) override

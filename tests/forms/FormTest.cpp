@@ -93,7 +93,12 @@ private:
         if (item == menuId("Go"))
             run();
     }
-    void onOtherSequence(bool running) override { others.push_back(running); }
+    // As the main window greys its menus while another window works.
+    void onOtherSequence(bool running) override
+    {
+        others.push_back(running);
+        setMenuEnabled(menuId("Go"), !running);
+    }
 };
 
 TEST(Form, ASequenceDisablesItsInputsEnablesItsStopAndGivesEachBackAfterwards)
@@ -314,6 +319,8 @@ TEST(Form, ASequenceInOneWindowStartsNothingInAnother)
     EXPECT_EQ(second.heard, Strings{});
     EXPECT_EQ(second.state("Edit1").text, "kept");
     EXPECT_EQ(second.others, (std::vector<bool>{true, false})) << "told when it began and ended";
+    EXPECT_EQ(view.holds, (std::vector<Strings>{{"menu Go disabled"}, {"menu Go enabled"}}))
+        << "its menu bar drawn once for what it changes then";
     EXPECT_EQ(first.others, std::vector<bool>{}) << "not told of its own";
     EXPECT_FALSE(Form::anySequence());
     second.pressed("Other");
