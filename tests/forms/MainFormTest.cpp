@@ -262,6 +262,16 @@ namespace fs = std::filesystem;
 // root's): the close that makes the user's own file says where that is, and
 // no later close says it again. A user free to write beside the program, or
 // a save that fails, says nothing of the kind.
+std::string contents(std::FILE *stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        text += char(c);
+    return text;
+}
+
 class SettingsNotice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -282,16 +292,34 @@ protected:
 
     struct Closed {
         std::optional<std::string> notice, error;
+        Strings told;         // through the Ask
+        std::string reported; // on the stream for a run with no one there
     };
     // One run of the program: created, closed as the user closes it.
-    static Closed run(bool asNobody)
+    static Closed run(bool asNobody, bool unattended = false)
     {
         std::optional<Unprivileged> user;
         if (asNobody)
             user.emplace();
-        TForm1 form;
-        EXPECT_TRUE(form.closing());
-        return {form.saveNotice(), form.saveError()};
+        ScriptedAsk ask;
+        std::FILE *report = std::tmpfile();
+        EXPECT_NE(report, nullptr);
+        Closed closed;
+        {
+            TForm1 form;
+            form.attachAsk(&ask);
+            if (unattended && report)
+                form.reportUnattended(report);
+            EXPECT_TRUE(form.closing());
+            closed.notice = form.saveNotice();
+            closed.error = form.saveError();
+        }
+        closed.told = ask.asked;
+        if (report) {
+            closed.reported = contents(report);
+            std::fclose(report);
+        }
+        return closed;
     }
 
     fs::path home;
@@ -302,16 +330,27 @@ protected:
 TEST_F(SettingsNotice, TheFirstCloseSaysWhereTheSettingsWent)
 {
     const fs::path userFile = home / ".config" / "W_KX4860" / "W_kx4860.ini";
-    const Closed first = run(true);
-    EXPECT_FALSE(first.error);
-    ASSERT_TRUE(fs::is_regular_file(userFile));
-    EXPECT_EQ(first.notice, forms::text::settingsElsewhere(userFile.string()));
-    EXPECT_NE(first.notice->find(userFile.string()), std::string::npos);
-    EXPECT_FALSE(fs::exists(SettingsFile::path()));
+    const std::string notice = forms::text::settingsElsewhere(userFile.string());
+    // Told as information through the Ask, or in one line on the stream
+    // when no one may be there to read it.
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "asked");
+        fs::remove_all(home / ".config");
+        const Closed first = run(true, unattended);
+        EXPECT_FALSE(first.error);
+        ASSERT_TRUE(fs::is_regular_file(userFile));
+        EXPECT_EQ(first.notice, notice);
+        EXPECT_NE(notice.find(userFile.string()), std::string::npos);
+        EXPECT_FALSE(fs::exists(SettingsFile::path()));
+        EXPECT_EQ(first.told, unattended ? Strings{} : Strings{"i " + notice});
+        EXPECT_EQ(first.reported, unattended ? "W_KX4860: " + notice + "\n" : "");
 
-    const Closed second = run(true);
-    EXPECT_FALSE(second.error);
-    EXPECT_FALSE(second.notice) << "said once";
+        const Closed second = run(true, unattended);
+        EXPECT_FALSE(second.error);
+        EXPECT_FALSE(second.notice) << "said once";
+        EXPECT_EQ(second.told, Strings{});
+        EXPECT_EQ(second.reported, "");
+    }
 }
 
 TEST_F(SettingsNotice, NothingToSayBesideTheProgramOrWhenTheSaveFails)
@@ -395,16 +434,6 @@ TEST_F(MainForm, EachCommandOpensItsOwnWindowOnTheMainWindowsRecord)
     form.chosen("ObnovitKonfiguraci1");
     ASSERT_EQ(ask.asked.size(), 1u);
     EXPECT_EQ(ask.asked[0].rfind("open ", 0), 0u) << ask.asked[0];
-}
-
-std::string contents(std::FILE *stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    for (int c; (c = std::fgetc(stream)) != EOF;)
-        text += char(c);
-    return text;
 }
 
 // A settings file that cannot be written is said once, after the connection
