@@ -177,9 +177,11 @@ public:
     virtual void changed(size_t control) = 0;
     // ... and paints it now: a module sequence keeps the window busy.
     virtual void paint(size_t control) = 0;
-    // Many controls change together (the inputs a sequence disables, and
-    // gives back): from `true` to `false` the renderer paints none of the
-    // window, then all of it once, when it next paints. Never around paint().
+    // Many controls or menu items change together (the inputs a sequence
+    // disables and gives back, the main window's menus while another window
+    // works): from `true` to `false` the renderer may paint them once, when
+    // it next paints, where that is cheaper than each on its own. Never
+    // around paint().
     virtual void holdPainting(bool hold) = 0;
     // Lets the pending window messages be processed (the pause between two
     // module transactions, which then waits kPause).
