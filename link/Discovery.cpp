@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t kParts = 3; // sub-indexes of the identification
 constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;
+constexpr long long kIdleMs = 10;
 
 qlan::RequestBytes identificationRequest(uint8_t address, uint8_t subIndex)
 {
@@ -139,6 +140,8 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
     // Takes what has come in until `until`, or until a cancel.
     const auto gather = [&](Clock::time_point until) {
         for (;;) {
+            if (control.idle)
+                control.idle();
             if (cancelled()) {
                 summary.cancelled = true;
                 return;
@@ -146,7 +149,7 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             // A short wait at a time, so that a cancel is heard soon.
             const std::optional<BroadcastSocket::Received> got =
-                receiveAny(sockets, int(std::clamp<long long>(left, 0, 50)));
+                receiveAny(sockets, int(std::clamp<long long>(left, 0, kIdleMs)));
             if (got) {
                 if (const auto find = gatherer.add(got->ip, got->port, got->socket, got->bytes); find && control.found)
                     control.found(*find);

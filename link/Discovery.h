@@ -92,6 +92,8 @@ struct DiscoveryPlan {
 
 // Each may be empty; all come on the caller's thread.
 struct DiscoveryControl {
+    // About every 10 ms while it waits: a window processes its messages.
+    std::function<void()> idle;
     std::function<bool()> cancelled; // asked between requests and while gathering
     std::function<void(const Find &)> found;
     std::function<void(size_t sent, size_t total)> progress; // module addresses asked
