@@ -24,10 +24,10 @@ if [ "${1:-}" = --modules ]; then
   modules=$2
   shift 2
 fi
-[ $# -ge 3 ] && [ "$2" = -- ] || {
+if [ $# -lt 3 ] || [ "$2" != -- ]; then
   echo "usage: netns-plant.sh [--modules N] SIM -- COMMAND [ARGS...]" >&2
   exit 2
-}
+fi
 sim=$(realpath "$1")
 shift 2
 
