@@ -102,8 +102,8 @@ struct DiscoveryControl {
 struct DiscoverySummary {
     enum class Problem {
         None,
-        NoInterface,   // no interface can broadcast (or none holds `via`)
-        SocketFailed,  // `detail` says what the system said
+        NoInterface,  // no interface can broadcast (or none holds `via`)
+        SocketFailed, // `detail` says what the system said
     } problem = Problem::None;
     std::string detail;
     std::vector<NetInterface> interfaces; // those asked
