@@ -62,9 +62,11 @@ std::array<std::string, 3> identificationDatagrams(uint8_t address)
     return datagrams;
 }
 
-FindGatherer::FindGatherer(std::vector<NetInterface> interfaces)
+FindGatherer::FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks)
     : interfaces_(std::move(interfaces))
+    , networks_(std::move(networks))
 {
+    networks_.insert(networks_.end(), interfaces_.begin(), interfaces_.end());
 }
 
 std::optional<Find> FindGatherer::add(uint32_t ip, uint16_t port, size_t via, std::string_view datagram)
@@ -99,7 +101,7 @@ std::optional<Find> FindGatherer::add(uint32_t ip, uint16_t port, size_t via, st
     find.typeName = id.typeName;
     find.version = id.version;
     find.via = interfaces_[via];
-    find.reachable = std::any_of(interfaces_.begin(), interfaces_.end(),
+    find.reachable = std::any_of(networks_.begin(), networks_.end(),
                                  [ip](const NetInterface &interface) { return interface.holds(ip); });
     return find;
 }
@@ -108,7 +110,8 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
 {
     DiscoverySummary summary;
     std::string error;
-    std::vector<NetInterface> interfaces = broadcastInterfaces(&error);
+    const std::vector<NetInterface> all = broadcastInterfaces(&error);
+    std::vector<NetInterface> interfaces = all;
     if (plan.via) {
         const std::optional<NetInterface> only = interfaceWithAddress(interfaces, *plan.via);
         interfaces.clear();
@@ -135,7 +138,8 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
         sockets.push_back(std::move(socket));
     }
 
-    FindGatherer gatherer(interfaces);
+    // A find is reachable in any of the PC's networks, not only those asked.
+    FindGatherer gatherer(interfaces, all);
     const auto cancelled = [&] { return control.cancelled && control.cancelled(); };
     // Takes what has come in until `until`, or until a cancel.
     const auto gather = [&](Clock::time_point until) {

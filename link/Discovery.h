@@ -63,7 +63,9 @@ struct Find {
 // echo and checksum checks, make a find; a reply that fails them is no part.
 class FindGatherer {
 public:
-    explicit FindGatherer(std::vector<NetInterface> interfaces);
+    // `interfaces`: those asked, which `via` counts in; `networks`: the PC's
+    // networks a find is reachable in, when more than those asked.
+    explicit FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks = {});
     // A datagram from ip:port that came in on interfaces[via]: the find it
     // completes, if it completes one not found before.
     std::optional<Find> add(uint32_t ip, uint16_t port, size_t via, std::string_view datagram);
@@ -75,6 +77,7 @@ private:
         bool done = false;
     };
     std::vector<NetInterface> interfaces_;
+    std::vector<NetInterface> networks_;
     std::map<std::tuple<uint32_t, uint16_t, uint8_t>, Parts> modules_;
     size_t found_ = 0;
 };

@@ -52,8 +52,8 @@ using Key = std::tuple<std::string, uint16_t, int, std::string, std::string, std
 
 Key keyOf(const Find &find)
 {
-    return {dotted(find.ip), find.port, find.address, find.typeName, find.version, dotted(find.via.address),
-            find.reachable};
+    return {dotted(find.ip),          find.port,     find.address, find.typeName, find.version,
+            dotted(find.via.address), find.reachable};
 }
 
 Key module(const char *ip, int address, const char *via, bool reachable)
@@ -225,25 +225,21 @@ TEST_P(Plant, FindsExactlyTheModulesThatCanAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Plant,
-    ::testing::Values(PlantCase{"addressOne", 1, 1, nullptr, 5000, kAtOne},
-                      PlantCase{"addressSeven", 7, 7, nullptr, 5000, {kAtSeven}},
-                      PlantCase{"everyAddress", 0, 255, nullptr, 5000, with(kAtOne, kAtSeven)},
-                      PlantCase{"viaFirstNetwork", 0, 255, "10.1.0.1", 5000, kAtOne},
-                      // 10.1.0.10 has no route to 10.2.0.1; 10.3.0.30's
-                      // default route leads there.
-                      PlantCase{"viaSecondNetwork",
-                                0,
-                                255,
-                                "10.2.0.1",
-                                5000,
-                                {module("10.3.0.30", 1, "10.2.0.1", false), kAtSeven}},
-                      // No interface holds it: refused, nothing sent.
-                      PlantCase{"viaNoInterface", 1, 1, "10.9.9.9", 5000, {}, DiscoverySummary::Problem::NoInterface},
-                      // Address 0 has no module; the cancel comes after its
-                      // requests.
-                      PlantCase{"cancelAfterFirst", 0, 255, nullptr, 5000, {}, DiscoverySummary::Problem::None, true},
-                      // Nothing listens there.
-                      PlantCase{"otherPort", 0, 255, nullptr, 5001, {}}),
+    ::testing::Values(
+        PlantCase{"addressOne", 1, 1, nullptr, 5000, kAtOne},
+        PlantCase{"addressSeven", 7, 7, nullptr, 5000, {kAtSeven}},
+        PlantCase{"everyAddress", 0, 255, nullptr, 5000, with(kAtOne, kAtSeven)},
+        PlantCase{"viaFirstNetwork", 0, 255, "10.1.0.1", 5000, kAtOne},
+        // 10.1.0.10 has no route to 10.2.0.1; 10.3.0.30's
+        // default route leads there.
+        PlantCase{"viaSecondNetwork", 0, 255, "10.2.0.1", 5000, {module("10.3.0.30", 1, "10.2.0.1", false), kAtSeven}},
+        // No interface holds it: refused, nothing sent.
+        PlantCase{"viaNoInterface", 1, 1, "10.9.9.9", 5000, {}, DiscoverySummary::Problem::NoInterface},
+        // Address 0 has no module; the cancel comes after its
+        // requests.
+        PlantCase{"cancelAfterFirst", 0, 255, nullptr, 5000, {}, DiscoverySummary::Problem::None, true},
+        // Nothing listens there.
+        PlantCase{"otherPort", 0, 255, nullptr, 5001, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

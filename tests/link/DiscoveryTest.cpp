@@ -200,12 +200,27 @@ TEST_P(Senders, AreMarkedByThePcsNetworksAndTheInterfaceTheyCameIn)
 INSTANTIATE_TEST_SUITE_P(Networks, Senders,
                          ::testing::Values(Sender{ipOf(10, 1, 0, 10), 0, true}, Sender{ipOf(10, 2, 0, 20), 1, true},
                                            // Through the first interface, in the second's network.
-                                           Sender{ipOf(10, 2, 0, 254), 0, true},
-                                           Sender{ipOf(10, 3, 0, 30), 0, false},
+                                           Sender{ipOf(10, 2, 0, 254), 0, true}, Sender{ipOf(10, 3, 0, 30), 0, false},
                                            Sender{ipOf(10, 3, 0, 30), 1, false},
                                            // The network's own broadcast address is in it.
-                                           Sender{ipOf(10, 1, 0, 255), 0, true},
-                                           Sender{ipOf(10, 1, 1, 10), 0, false}));
+                                           Sender{ipOf(10, 1, 0, 255), 0, true}, Sender{ipOf(10, 1, 1, 10), 0, false}));
+
+// Asked through the second interface alone, a sender in the first's
+// network is still in one of the PC's networks.
+TEST(FindGatherer, IsReachableInThePcsOtherNetworksWhenOneInterfaceWasAsked)
+{
+    sim::Module module;
+    FindGatherer gatherer({kInterfaces[1]}, kInterfaces);
+    const auto finds = feed(gatherer, ipOf(10, 1, 0, 10), 5000, 0, replies(module, 1));
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_EQ(finds[0].via, kInterfaces[1]);
+    EXPECT_TRUE(finds[0].reachable);
+    // Without the PC's other networks it could not tell.
+    FindGatherer alone({kInterfaces[1]});
+    const auto unmarked = feed(alone, ipOf(10, 1, 0, 10), 5000, 0, replies(module, 1));
+    ASSERT_EQ(unmarked.size(), 1u);
+    EXPECT_FALSE(unmarked[0].reachable);
+}
 
 TEST(FindGatherer, AnInterfaceItDoesNotKnowGivesNoPart)
 {
