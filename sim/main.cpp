@@ -15,7 +15,9 @@
 namespace {
 
 const char kUsage[] = "usage: kx4860-sim [--bind ADDRESS] [--port PORT] [--verbose] [registers] [faults]\n"
-                      "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1)\n"
+                      "  --bind ADDRESS         IPv4 address to listen on (127.0.0.1); 0.0.0.0: every\n"
+                      "                         interface, broadcasts included; a reply leaves from\n"
+                      "                         the address of the interface it goes out on\n"
                       "  --port PORT            UDP port, 0 for any free one (5000)\n"
                       "  --verbose              print each request and reply on one line\n"
                       "  -h, --help             print this help and exit\n"
