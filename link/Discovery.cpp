@@ -165,6 +165,9 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
 
     const size_t total = size_t(plan.last) - plan.first + 1;
     for (size_t i = 0; i < total && !summary.cancelled; ++i) {
+        // The spacing runs from the start of one address's requests to the
+        // next's, so that slow sends do not add to it; never a catch-up burst.
+        const Clock::time_point sentAt = Clock::now();
         const auto datagrams = identificationDatagrams(uint8_t(plan.first + i));
         for (size_t k = 0; k < sockets.size(); ++k) {
             for (const std::string &datagram : datagrams) {
@@ -175,7 +178,7 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
         if (control.progress)
             control.progress(i + 1, total);
         if (i + 1 < total)
-            gather(Clock::now() + std::chrono::milliseconds(plan.spacingMs));
+            gather(sentAt + std::chrono::milliseconds(plan.spacingMs));
     }
     if (!summary.cancelled)
         gather(Clock::now() + std::chrono::milliseconds(plan.timeoutMs));
