@@ -7,8 +7,11 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/lib.sh
 . scripts/lib.sh
 
+# iproute2 (ip, ss), util-linux (unshare, setpriv, nsenter) and procps
+# (sysctl): the discovery's plant of networks in namespaces
+# (tests/support/netns-plant.sh).
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  qt6-translations-l10n fontconfig fonts-liberation librsvg2-bin dpkg-dev tshark "$@")
+  qt6-translations-l10n fontconfig fonts-liberation librsvg2-bin dpkg-dev tshark iproute2 util-linux procps "$@")
 mapfile -t missing < <(kx_missing_packages "${packages[@]}")
 [ ${#missing[@]} -eq 0 ] && exit 0
 
