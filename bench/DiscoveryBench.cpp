@@ -81,8 +81,8 @@ int main(int argc, char **argv)
     const size_t modules = argc > 2 ? size_t(std::max(1, std::atoi(argv[2]))) : 64;
 
     kx::DiscoveryPlan one; // address 1, the defaults' time-out and spacing
-    std::printf("%d rounds, %zu modules at address 1, time-out %d ms, spacing %d ms\n", rounds, modules,
-                one.timeoutMs, one.spacingMs);
+    std::printf("%d rounds, %zu modules at address 1, time-out %d ms, spacing %d ms\n", rounds, modules, one.timeoutMs,
+                one.spacingMs);
     measure("one address, against the time-out", one, one.timeoutMs, rounds, modules);
 
     kx::DiscoveryPlan range = one;

@@ -198,6 +198,16 @@ TEST_P(Plant, FindsExactlyTheModulesThatCanAnswer)
     EXPECT_EQ(std::set<Key>(found.begin(), found.end()), c.finds);
     EXPECT_EQ(found.size(), c.finds.size()) << "a module found twice";
     EXPECT_EQ(summary.found, found.size());
+    // The interfaces asked: both of the PC's addresses, or the one named.
+    std::vector<std::string> asked;
+    for (const NetInterface &interface : summary.interfaces)
+        asked.push_back(dotted(interface.address));
+    if (c.problem != DiscoverySummary::Problem::None)
+        EXPECT_TRUE(asked.empty());
+    else if (c.via)
+        EXPECT_EQ(asked, std::vector<std::string>{c.via});
+    else
+        EXPECT_EQ(asked, (std::vector<std::string>{"10.1.0.1", "10.2.0.1"}));
     for (const Key &key : found) {
         EXPECT_NE(std::get<0>(key), "10.1.0.40") << "a wrong checksum made a find";
         EXPECT_NE(std::get<0>(key), "10.1.0.50");
