@@ -5,6 +5,7 @@
 // ctest runs this program inside the plant; anywhere else the cases that
 // broadcast are skipped, never run. The refusals run in a namespace of
 // their own without any network, so that not even a fault could send.
+#include "Printable.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,22 @@ TEST(ToolDiscover, ItsOutputIsATargetsFile)
     // No route leads to it: the request cannot even be sent.
     EXPECT_EQ(again.err, "kx4860: 10.3.0.30:5000/1: no identification: Chyba přístupu na síť (code 13)\n"
                          "kx4860: 1 of 3 modules failed\n");
+}
+
+TEST(ToolDiscover, OnATerminalItsProgressGoesUpToTheWholeRange)
+{
+    REQUIRE_PLANT();
+    const ToolRun run = runOnTerminal(lan({"discover", "0-255"}));
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<int> shares;
+    for (size_t at = 0; (at = run.err.find("%  discovering addresses 0-255: ", at)) != std::string::npos; ++at)
+        shares.push_back(std::stoi(run.err.substr(at - 4, 4)));
+    ASSERT_FALSE(shares.empty()) << kx::printable(run.err);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
+    EXPECT_EQ(shares.back(), 100);
+    // The line is gone before the note and at the end.
+    EXPECT_NE(run.err.find("\r\033[K" + kForeignNote.substr(0, 20)), std::string::npos) << kx::printable(run.err);
+    EXPECT_TRUE(run.err.ends_with("\r\033[K") || run.err.ends_with("\n")) << kx::printable(run.err);
 }
 
 TEST(ToolDiscover, AStopKeepsWhatWasFound)
