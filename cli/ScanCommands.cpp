@@ -94,14 +94,24 @@ public:
     // commands on one module; the scans go on and fail at the end.
     void stopOnOutput() { stopsOnOutput_ = true; }
 
+    // A run that could not go on: what was found stays (JSON's array is
+    // closed), the reason goes to standard error.
+    int broke(const std::string &message)
+    {
+        console_.endProgress();
+        printer_.finish();
+        console_.error(message);
+        return kExitFailed;
+    }
+
 private:
-    bool stopsOnOutput_ = false;
     Console &console_;
     ScanPrinter printer_;
     size_t count_;
     std::string what_;
     size_t found_ = 0;
     std::set<std::string> reported_;
+    bool stopsOnOutput_ = false;
 };
 
 // "addresses 0-31", or "address 7" for one.
@@ -252,11 +262,8 @@ int discover(const Plan &plan, Console &console)
                                     "until this PC has an address in its network or a route to it");
     };
     const kx::DiscoverySummary summary = kx::discover(discovery, control);
-    if (summary.problem != kx::DiscoverySummary::Problem::None) {
-        console.endProgress();
-        return refuseDiscovery(plan, console, kExitFailed,
-                               "the broadcast could not be sent: " + kx::printable(summary.detail), "network");
-    }
+    if (summary.problem != kx::DiscoverySummary::Problem::None)
+        return scan.broke("the broadcast could not be sent: " + kx::printable(summary.detail));
     kx::ScanSummary counts;
     counts.tried = asked;
     counts.found = summary.found;

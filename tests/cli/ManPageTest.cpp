@@ -202,7 +202,7 @@ TEST(ManPages, TheToolsPageSaysWhatItsHelpSays)
     // Each command with its options and the forms of its arguments.
     static const std::regex forms(R"([A-Z][A-Z.:/=-]*[A-Z])");
     for (const char *command :
-         {"identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts"}) {
+         {"identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts", "discover"}) {
         const std::string *body = itemFor(page, command);
         ASSERT_TRUE(body) << command << " has no item in kx4860(1)";
         const std::string own = help(toolPath(), {command, "--help"});

@@ -5,6 +5,7 @@
 // ctest runs this program inside the plant; anywhere else the cases that
 // broadcast are skipped, never run. The refusals run in a namespace of
 // their own without any network, so that not even a fault could send.
+#include "Printable.h"
 #include "ToolSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +121,27 @@ TEST(ToolDiscover, ItsOutputIsATargetsFile)
     const ToolRun again = runTool(lan({"--timeout", "200", "--targets", "-", "identify"}), found.out);
     EXPECT_EQ(again.code, 1);
     std::vector<std::string> out = sortedLines(again.out);
-    EXPECT_EQ(out, (std::vector<std::string>{
-                       "10.1.0.10:5000/1: type KX-4860", "10.1.0.10:5000/1: version 2.01",
-                       "10.2.0.20:5000/7: type KX-4860", "10.2.0.20:5000/7: version 2.01"}));
-    EXPECT_TRUE(again.err.starts_with("kx4860: 10.3.0.30:5000/1: ")) << again.err;
+    EXPECT_EQ(out, (std::vector<std::string>{"10.1.0.10:5000/1: type KX-4860", "10.1.0.10:5000/1: version 2.01",
+                                             "10.2.0.20:5000/7: type KX-4860", "10.2.0.20:5000/7: version 2.01"}));
+    // No route leads to it: the request cannot even be sent.
+    EXPECT_EQ(again.err, "kx4860: 10.3.0.30:5000/1: no identification: Chyba přístupu na síť (code 13)\n"
+                         "kx4860: 1 of 3 modules failed\n");
+}
+
+TEST(ToolDiscover, OnATerminalItsProgressGoesUpToTheWholeRange)
+{
+    REQUIRE_PLANT();
+    const ToolRun run = runOnTerminal(lan({"discover", "0-255"}));
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<int> shares;
+    for (size_t at = 0; (at = run.err.find("%  discovering addresses 0-255: ", at)) != std::string::npos; ++at)
+        shares.push_back(std::stoi(run.err.substr(at - 4, 4)));
+    ASSERT_FALSE(shares.empty()) << kx::printable(run.err);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
+    EXPECT_EQ(shares.back(), 100);
+    // The line is gone before the note and at the end.
+    EXPECT_NE(run.err.find("\r\033[K" + kForeignNote.substr(0, 20)), std::string::npos) << kx::printable(run.err);
+    EXPECT_TRUE(run.err.ends_with("\r\033[K") || run.err.ends_with("\n")) << kx::printable(run.err);
 }
 
 TEST(ToolDiscover, AStopKeepsWhatWasFound)
@@ -132,9 +150,9 @@ TEST(ToolDiscover, AStopKeepsWhatWasFound)
     // A long gathering: only the signal ends the run soon.
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "plain");
-        Process tool(toolPath(), lan(json ? std::vector<std::string>{"--json", "--timeout", "60000", "discover",
-                                                                     "0-255"}
-                                          : std::vector<std::string>{"--timeout", "60000", "discover", "0-255"}));
+        Process tool(toolPath(),
+                     lan(json ? std::vector<std::string>{"--json", "--timeout", "60000", "discover", "0-255"}
+                              : std::vector<std::string>{"--timeout", "60000", "discover", "0-255"}));
         // The first find (of address 1) is out: "[" and its element with --json.
         std::string read;
         for (std::optional<std::string> line; (line = tool.readLine(std::chrono::seconds(20)));) {
@@ -197,9 +215,7 @@ TEST(ToolDiscover, RefusedOffTheLanInterfaceAndWithoutABroadcastInterface)
          2,
          "kx4860: discover works over the lan interface only, and the interface is usb\n"
          "Nothing was sent. Run kx4860 discover --help for its arguments.\n"},
-        {"no interface that can broadcast",
-         lan({"discover", "1"}),
-         1,
+        {"no interface that can broadcast", lan({"discover", "1"}), 1,
          "kx4860: no interface of this PC can broadcast (none is up with an IPv4 address, loopback aside); nothing "
          "was sent\n"},
     };
