@@ -510,6 +510,10 @@ TEST_F(FindModulesBroadcast, ZastavitEndsTheSearchAtOnce)
         }
         EXPECT_TRUE(form.state("Button1").enabled);
     }
+    view.onPause = nullptr;
+    search("0", "255");
+    EXPECT_EQ(status(), forms::text::searchDone(3)) << "the next search runs whole";
+    EXPECT_EQ(rows().size(), 3u) << "the stopped search's rows gone, none twice";
 }
 
 // The find taken ends a connection to another host, and the connection
