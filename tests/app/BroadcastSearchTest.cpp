@@ -56,8 +56,8 @@ TEST(BroadcastSearchWindow, FindsThePlantsModulesAndTakesOne)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         zastavitDuring = zastavitDuring || child<QPushButton>(&dialog, "Button2")->isEnabled();
-        inputsDuring = inputsDuring || child<QPushButton>(&dialog, "Button1")->isEnabled() ||
-                       kinds->isEnabled() || child(&dialog, "Edit1")->isEnabled();
+        inputsDuring = inputsDuring || child<QPushButton>(&dialog, "Button1")->isEnabled() || kinds->isEnabled() ||
+                       child(&dialog, "Edit1")->isEnabled();
     });
     poll.start(1);
     click(&dialog, "Button1"); // returns when the search has ended
