@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -27,6 +28,18 @@ QStringList row(const QTreeWidgetItem *item)
     for (int k = 0; k < item->columnCount(); ++k)
         texts << item->text(k);
     return texts;
+}
+
+// A click of the mouse on the row, as a user chooses it.
+void clickRow(QTreeWidget *table, QTreeWidgetItem *item)
+{
+    const QPoint at = table->visualItemRect(item).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &event);
+    }
+    QCoreApplication::processEvents();
 }
 
 TEST(BroadcastSearchWindow, FindsThePlantsModulesAndTakesOne)
@@ -82,8 +95,7 @@ TEST(BroadcastSearchWindow, FindsThePlantsModulesAndTakesOne)
     // The foreign module chosen, as the picture shows it.
     QTreeWidgetItem *foreign = table->findItems(QStringLiteral("10.3.0.30"), Qt::MatchExactly, 1).value(0);
     ASSERT_NE(foreign, nullptr);
-    table->setCurrentItem(foreign);
-    QCoreApplication::processEvents();
+    clickRow(table, foreign);
     const QString picture = QDir::current().filePath(QStringLiteral("broadcast-search.png"));
     EXPECT_TRUE(dialog.grab().save(picture)) << picture.toStdString();
 
