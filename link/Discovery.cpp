@@ -62,8 +62,9 @@ std::array<std::string, 3> identificationDatagrams(uint8_t address)
     return datagrams;
 }
 
-FindGatherer::FindGatherer(std::vector<NetInterface> interfaces)
+FindGatherer::FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks)
     : interfaces_(std::move(interfaces))
+    , networks_(networks.empty() ? interfaces_ : std::move(networks))
 {
 }
 
@@ -99,7 +100,7 @@ std::optional<Find> FindGatherer::add(uint32_t ip, uint16_t port, size_t via, st
     find.typeName = id.typeName;
     find.version = id.version;
     find.via = interfaces_[via];
-    find.reachable = std::any_of(interfaces_.begin(), interfaces_.end(),
+    find.reachable = std::any_of(networks_.begin(), networks_.end(),
                                  [ip](const NetInterface &interface) { return interface.holds(ip); });
     return find;
 }
@@ -108,9 +109,10 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
 {
     DiscoverySummary summary;
     std::string error;
-    std::vector<NetInterface> interfaces = broadcastInterfaces(&error);
+    const std::vector<NetInterface> networks = broadcastInterfaces(&error);
+    std::vector<NetInterface> interfaces = networks;
     if (plan.via) {
-        const std::optional<NetInterface> only = interfaceWithAddress(interfaces, *plan.via);
+        const std::optional<NetInterface> only = interfaceWithAddress(networks, *plan.via);
         interfaces.clear();
         if (only)
             interfaces.push_back(*only);
@@ -135,7 +137,9 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
         sockets.push_back(std::move(socket));
     }
 
-    FindGatherer gatherer(interfaces);
+    // A find through `via` alone is reachable all the same when it lies in
+    // another of the PC's networks.
+    FindGatherer gatherer(interfaces, networks);
     const auto cancelled = [&] { return control.cancelled && control.cancelled(); };
     // Takes what has come in until `until`, or until a cancel.
     const auto gather = [&](Clock::time_point until) {

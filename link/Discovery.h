@@ -63,7 +63,9 @@ struct Find {
 // echo and checksum checks, make a find; a reply that fails them is no part.
 class FindGatherer {
 public:
-    explicit FindGatherer(std::vector<NetInterface> interfaces);
+    // `networks`: all the PC's, for `reachable`, where only some interfaces
+    // are asked; empty: the asked ones are all.
+    explicit FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks = {});
     // A datagram from ip:port that came in on interfaces[via]: the find it
     // completes, if it completes one not found before.
     std::optional<Find> add(uint32_t ip, uint16_t port, size_t via, std::string_view datagram);
@@ -75,6 +77,7 @@ private:
         bool done = false;
     };
     std::vector<NetInterface> interfaces_;
+    std::vector<NetInterface> networks_;
     std::map<std::tuple<uint32_t, uint16_t, uint8_t>, Parts> modules_;
     size_t found_ = 0;
 };
@@ -102,8 +105,8 @@ struct DiscoveryControl {
 struct DiscoverySummary {
     enum class Problem {
         None,
-        NoInterface,   // no interface can broadcast (or none holds `via`)
-        SocketFailed,  // `detail` says what the system said
+        NoInterface,  // no interface can broadcast (or none holds `via`)
+        SocketFailed, // `detail` says what the system said
     } problem = Problem::None;
     std::string detail;
     std::vector<NetInterface> interfaces; // those asked
