@@ -64,8 +64,9 @@ std::array<std::string, 3> identificationDatagrams(uint8_t address)
 
 FindGatherer::FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks)
     : interfaces_(std::move(interfaces))
-    , networks_(networks.empty() ? interfaces_ : std::move(networks))
+    , networks_(std::move(networks))
 {
+    networks_.insert(networks_.end(), interfaces_.begin(), interfaces_.end());
 }
 
 std::optional<Find> FindGatherer::add(uint32_t ip, uint16_t port, size_t via, std::string_view datagram)
@@ -109,10 +110,10 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
 {
     DiscoverySummary summary;
     std::string error;
-    const std::vector<NetInterface> networks = broadcastInterfaces(&error);
-    std::vector<NetInterface> interfaces = networks;
+    const std::vector<NetInterface> all = broadcastInterfaces(&error);
+    std::vector<NetInterface> interfaces = all;
     if (plan.via) {
-        const std::optional<NetInterface> only = interfaceWithAddress(networks, *plan.via);
+        const std::optional<NetInterface> only = interfaceWithAddress(interfaces, *plan.via);
         interfaces.clear();
         if (only)
             interfaces.push_back(*only);
@@ -137,9 +138,8 @@ DiscoverySummary discover(const DiscoveryPlan &plan, const DiscoveryControl &con
         sockets.push_back(std::move(socket));
     }
 
-    // A find through `via` alone is reachable all the same when it lies in
-    // another of the PC's networks.
-    FindGatherer gatherer(interfaces, networks);
+    // A find is reachable in any of the PC's networks, not only those asked.
+    FindGatherer gatherer(interfaces, all);
     const auto cancelled = [&] { return control.cancelled && control.cancelled(); };
     // Takes what has come in until `until`, or until a cancel.
     const auto gather = [&](Clock::time_point until) {

@@ -63,8 +63,8 @@ struct Find {
 // echo and checksum checks, make a find; a reply that fails them is no part.
 class FindGatherer {
 public:
-    // `networks`: all the PC's, for `reachable`, where only some interfaces
-    // are asked; empty: the asked ones are all.
+    // `interfaces`: those asked, which `via` counts in; `networks`: the PC's
+    // networks a find is reachable in, when more than those asked.
     explicit FindGatherer(std::vector<NetInterface> interfaces, std::vector<NetInterface> networks = {});
     // A datagram from ip:port that came in on interfaces[via]: the find it
     // completes, if it completes one not found before.

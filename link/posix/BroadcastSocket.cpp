@@ -89,8 +89,8 @@ std::optional<BroadcastSocket::Received> receiveAny(const std::vector<BroadcastS
         char buffer[kMaxDatagram];
         sockaddr_in from{};
         socklen_t size = sizeof from;
-        const ssize_t got = ::recvfrom(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &size);
+        const ssize_t got =
+            ::recvfrom(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &size);
         if (got < 0)
             continue; // an ICMP error of an earlier send, or nothing after all
         return BroadcastSocket::Received{i, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port),

@@ -20,8 +20,8 @@ std::vector<NetInterface> broadcastInterfaces(std::string *error)
     }
     for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask ||
-            !(flags & IFF_UP) || !(flags & IFF_BROADCAST) || (flags & IFF_LOOPBACK))
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask || !(flags & IFF_UP) ||
+            !(flags & IFF_BROADCAST) || (flags & IFF_LOOPBACK))
             continue;
         NetInterface interface;
         interface.name = entry->ifa_name;
