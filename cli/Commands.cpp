@@ -107,6 +107,7 @@ Report runOne(const Plan &plan, const Endpoint &endpoint, const kx::FieldValues 
         break;
     case Command::ScanAddresses:
     case Command::ScanHosts:
+    case Command::Discover:
         break;
     }
     return report;
@@ -210,6 +211,9 @@ int run(const Plan &plan, Console &console)
         emit(console, report, plan.json);
         return report.exitCode;
     }
+    // The broadcast goes out without the driver library.
+    if (plan.command == Command::Discover)
+        return discover(plan, console);
     const int32_t bound = kx::driverBind(plan.connection.type);
     if (bound != kOk) {
         Report report;

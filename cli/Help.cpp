@@ -40,7 +40,8 @@ Targets file (--targets FILE, "-" for standard input): one module a line,
 Exit codes:
   0  success
   1  a module or exchange failure (with --targets: any target failed; a
-     scan: nothing answered); the driver's text and code on standard error
+     scan or discover: nothing answered; discover: no interface of the PC
+     can broadcast); the driver's text and code on standard error
   2  a usage error or an invalid value: nothing was sent; or a backup of
      another module type, refused without --force: nothing was written
   3  a settings or file error, or standard output could not be written
@@ -56,6 +57,7 @@ Examples:
   kx4860 --targets modules.txt restore before.json
   kx4860 --interface lan --host 10.0.0.7 --timeout 50 scan-addresses
   kx4860 --interface lan scan-hosts 10.0.0.0/24
+  kx4860 --interface lan discover 0-255
 
 Run "kx4860 COMMAND --help" for a command's arguments.)";
 
@@ -63,7 +65,7 @@ const char kCommandFooter[] = "Connection and output options (--settings, --inte
                               "--timeout, --com-port, --isa-base, --address, --baud, --pause, --json, --jobs,\n"
                               "--targets, --trace) may stand before or after the command: see kx4860 --help.";
 
-const char kCommands[] = "identify, get, set, restart, backup, restore, scan-addresses, scan-hosts";
+const char kCommands[] = "identify, get, set, restart, backup, restore, scan-addresses, scan-hosts, discover";
 
 namespace {
 
@@ -85,6 +87,14 @@ const char kScanAddressesFooter[] = "Asks each address on the connection's host,
 const char kScanHostsFooter[] = "A.B.C.D/N tries the network's hosts, without its own and its broadcast\n"
                                 "address. Asks each host at --port and --address; prints a HOST:PORT/ADDRESS\n"
                                 "line, a line of a targets file, for each module as it answers.\n\n";
+const char kDiscoverFooter[] = "Sends the identification of each address, once to the broadcast address of\n"
+                               "every network of the PC (or of --via's alone) and to 255.255.255.255, at\n"
+                               "--port (5000 unless given), and gathers replies for --timeout after the last.\n"
+                               "Prints a HOST:PORT/ADDRESS line, a line of a targets file, for each module as\n"
+                               "it answers; --json adds \"reachable\", \"interface\" and \"via\". Routers pass\n"
+                               "no broadcast: a module on a foreign subnet is found only on the PC's own link,\n"
+                               "and is reached by its IP once the PC has an address in its network or a\n"
+                               "route. A module's firmware may not answer a broadcast: scan-hosts then.\n\n";
 
 // The help fits an 80-column terminal. CLI11 opens every group of options
 // with a blank line and ends every group but the last with another: the
@@ -162,9 +172,9 @@ private:
 std::string commandFooter(Command command)
 {
     // Each command's own words, in the order of Command; restart has none.
-    constexpr std::array<const char *, 8> kOwn = {
-        kIdentifyFooter, kGetFooter,     kSetFooter,           "",
-        kBackupFooter,   kRestoreFooter, kScanAddressesFooter, kScanHostsFooter};
+    constexpr std::array<const char *, 9> kOwn = {
+        kIdentifyFooter,      kGetFooter,       kSetFooter,     "", kBackupFooter, kRestoreFooter,
+        kScanAddressesFooter, kScanHostsFooter, kDiscoverFooter};
     return std::string(kOwn[size_t(command)]) + kCommandFooter;
 }
 

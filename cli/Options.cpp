@@ -18,8 +18,8 @@ namespace {
 
 std::string_view commandName(Command command)
 {
-    constexpr std::array<std::string_view, 8> names = {
-        "identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts"};
+    constexpr std::array<std::string_view, 9> names = {
+        "identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts", "discover"};
     return names[size_t(command)];
 }
 
@@ -152,6 +152,15 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         ->type_name("")
         ->required();
 
+    CLI::App *discover =
+        command(Command::Discover, "lan only: modules on the PC's networks by broadcast, their IP unknown");
+    discover->add_option("ADDRESSES", a.range, "FROM-TO or one bus address, e.g. 0-31 (default: --address)")
+        ->type_name("");
+    std::string via;
+    CLI::Option *viaOption = discover->add_option("--via", via, "only the PC's interface holding this address")
+                                 ->type_name("A.B.C.D")
+                                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
     std::ostringstream helpErrors; // CLI11 writes nothing there for the calls caught
     try {
         app.parse(argc, argv);
@@ -205,6 +214,8 @@ ParsedArguments parseArguments(int argc, const char *const *argv, std::ostream &
         if (added->count() > 0)
             *text->second = text->first;
     }
+    if (viaOption->count() > 0)
+        a.via = via;
     ParsedArguments result;
     result.arguments = a;
     result.json = a.json;

@@ -17,7 +17,7 @@ inline constexpr int kExitFailed = 1; // a module or exchange failure
 inline constexpr int kExitUsage = 2;  // a usage error or an invalid value: nothing was sent
 inline constexpr int kExitFile = 3;   // a settings or file error
 
-enum class Command { Identify, Get, Set, Restart, Backup, Restore, ScanAddresses, ScanHosts };
+enum class Command { Identify, Get, Set, Restart, Backup, Restore, ScanAddresses, ScanHosts, Discover };
 
 // The arguments as typed; an option not given is none (and one given empty
 // is an empty text).
@@ -28,7 +28,8 @@ struct Arguments {
     Command command = Command::Identify;
     std::vector<std::string> words; // get: fields; set: FIELD=VALUE; restore: FIELD=VALUE after the file
     std::string file;               // backup, restore
-    std::string range;              // scan-addresses, scan-hosts
+    std::string range;              // scan-addresses, scan-hosts, discover
+    Given via;                      // discover: the PC's address whose interface alone is asked
     bool dryRun = false;
     bool force = false;
 };

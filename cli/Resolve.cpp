@@ -259,11 +259,13 @@ std::optional<Failure> connectionFrom(const Arguments &a, const fs::path &defaul
     // Without a settings file the record's defaults would stand in: a host
     // on somebody's network, and a bus address nobody gave.
     if (!present) {
-        const bool namesHosts = a.command == Command::ScanHosts || a.targets;
+        const bool namesHosts = a.command == Command::ScanHosts || a.command == Command::Discover || a.targets;
         if (udp && !a.host && !namesHosts)
             return Failure{kExitUsage,
                            "no settings file " + shownPath(used) + " gives the module's host: name it with --host"};
-        if (!a.address && a.command != Command::ScanAddresses)
+        const bool namesAddresses =
+            a.command == Command::ScanAddresses || (a.command == Command::Discover && !a.range.empty());
+        if (!a.address && !namesAddresses)
             notes.push_back(addressNote(data.moduleAddress));
     }
 
@@ -402,6 +404,19 @@ std::optional<Failure> targetsFrom(const Arguments &a, Plan &plan)
     return std::nullopt;
 }
 
+// The bus addresses typed, if any, into the plan.
+std::optional<Failure> addressesFrom(const Arguments &a, const std::string &command, Plan &plan)
+{
+    if (a.range.empty())
+        return std::nullopt;
+    std::string error;
+    const auto range = parseAddressRange(a.range, error);
+    if (!range)
+        return Failure{kExitUsage, command + error};
+    plan.addresses = *range;
+    return std::nullopt;
+}
+
 std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
 {
     switch (plan.command) {
@@ -472,16 +487,10 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         plan.force = a.force;
         break;
     }
-    case Command::ScanAddresses: {
-        std::string error;
-        if (!a.range.empty()) {
-            const auto range = parseAddressRange(a.range, error);
-            if (!range)
-                return Failure{kExitUsage, "scan-addresses: " + error};
-            plan.addresses = *range;
-        }
+    case Command::ScanAddresses:
+        if (auto failure = addressesFrom(a, "scan-addresses: ", plan))
+            return failure;
         break;
-    }
     case Command::ScanHosts: {
         if (plan.connection.type != kx::kPcLan)
             return Failure{kExitUsage, "scan-hosts works over the lan interface only, and the interface is " +
@@ -495,6 +504,28 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
         plan.hosts = *range;
         break;
     }
+    case Command::Discover: {
+        if (plan.connection.type != kx::kPcLan)
+            return Failure{kExitUsage, "discover works over the lan interface only, and the interface is " +
+                                           std::string(interfaceName(plan.connection.type))};
+        plan.addresses = {plan.connection.address, plan.connection.address};
+        if (auto failure = addressesFrom(a, "discover: ", plan))
+            return failure;
+        if (a.via) {
+            plan.via = kx::parseDottedAddress(*a.via);
+            if (!plan.via)
+                return Failure{kExitUsage, "--via: " + kx::inQuotes(*a.via) + " is not an IPv4 address A.B.C.D"};
+        }
+        // The settings' port is a known module's; a module whose IP is not
+        // known is looked for at the factory's.
+        if (!a.port)
+            plan.connection.port = kx4860::initial::kUdpPort;
+        // Its datagrams do not pass through the driver library.
+        if (a.trace)
+            return Failure{kExitUsage, "discover takes no --trace: its datagrams do not pass through the driver "
+                                       "library"};
+        break;
+    }
     case Command::Identify:
     case Command::Restart:
         break;
@@ -502,6 +533,8 @@ std::optional<Failure> commandFrom(const Arguments &a, Plan &plan)
     const bool scan = plan.command == Command::ScanAddresses || plan.command == Command::ScanHosts;
     if (scan && a.targets)
         return Failure{kExitUsage, "the scans take no --targets"};
+    if (plan.command == Command::Discover && a.targets)
+        return Failure{kExitUsage, "discover takes no --targets"};
     return std::nullopt;
 }
 

@@ -59,8 +59,9 @@ struct Plan {
     bool force = false;     // restore
     kx::Backup backup;      // restore
     kx::FieldValues typed;  // restore: the values typed after the backup's name
-    AddressRange addresses;
+    AddressRange addresses; // scan-addresses, discover
     HostRange hosts;
+    std::optional<uint32_t> via; // discover: only the interface holding it
     bool withTargets = false;
     std::vector<TargetJob> targets;
     std::string trace; // --trace: the file every transaction goes to, empty for none

@@ -80,6 +80,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheSettingsFile)
                                    "restore",
                                    "scan-addresses",
                                    "scan-hosts",
+                                   "discover",
                                    "Exit codes"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_EQ(help.err, "");
@@ -94,6 +95,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheSettingsFile)
                                                               {"backup", "FILE"},
                                                               {"scan-addresses", "RANGE"},
                                                               {"scan-hosts", "A.B.C.D/N"},
+                                                              {"discover", "--via A.B.C.D"},
+                                                              {"discover", "ADDRESSES"},
                                                               {"identify", "version"},
                                                               {"restart", "kx4860 --help"}};
     for (const auto &[command, text] : commands) {
@@ -112,10 +115,13 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhatIsWrong)
         bool json;
     };
     const Case cases[] = {
-        {{}, "name a command: identify, get, set, restart, backup, restore, scan-addresses, scan-hosts", "", false},
+        {{},
+         "name a command: identify, get, set, restart, backup, restore, scan-addresses, scan-hosts, discover",
+         "",
+         false},
         {{"frob"},
          "\"frob\" is no command; the commands: identify, get, set, restart, backup, restore, scan-addresses, "
-         "scan-hosts",
+         "scan-hosts, discover",
          "",
          false},
         {{"--bogus", "identify"}, "The following argument was not expected: --bogus", "identify", false},
@@ -123,6 +129,12 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhatIsWrong)
         {{"--port"}, "--port needs a value", "", false},
         {{"get", "--json", "--port"}, "--port needs a value", "get", true},
         {{"identify", "extra"}, "The following argument was not expected: extra", "identify", false},
+        // --via is discover's own: it stands after the command.
+        {{"--via", "10.2.0.1", "discover"},
+         "The following arguments were not expected: 10.2.0.1 --via",
+         "discover",
+         false},
+        {{"discover", "--via"}, "--via needs a value", "discover", false},
         {{"backup"}, "backup: name the file, or - for standard output", "backup", false},
         {{"restore", "--dry-run"}, "restore: name the backup file, or - for standard input", "restore", false},
         {{"scan-hosts"},
@@ -147,7 +159,7 @@ TEST(CommandLine, EveryHelpLineFitsAnEightyColumnTerminal)
 {
     std::vector<std::vector<std::string>> helps = {{"--help"}};
     for (const char *command :
-         {"identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts"})
+         {"identify", "get", "set", "restart", "backup", "restore", "scan-addresses", "scan-hosts", "discover"})
         helps.push_back({command, "--help"});
     for (const auto &args : helps) {
         const Parsed help = parse(args);
@@ -283,6 +295,45 @@ TEST_F(Resolving, WithoutASettingsFileTheOptionsAlone)
     EXPECT_TRUE(addresses.notes.empty()) << "a scan of addresses uses none";
 }
 
+// discover: the connection's bus address and time-out unless given, the
+// factory's port rather than a known module's, and no host asked for.
+TEST_F(Resolving, DiscoverTakesTheAddressAndTimeOutButNotThePortOfTheSettings)
+{
+    writeSettings("[Připojení]\nRozhraní=LAN\nAdresa=7\n[LAN]\nIP adresa=127.0.0.9\nUDP port=5009\nUDP timeout=250\n");
+    struct Case {
+        std::vector<std::string> args;
+        AddressRange addresses;
+        int port;
+        int timeout;
+        std::optional<uint32_t> via;
+    };
+    const Case cases[] = {
+        {{"discover"}, {7, 7}, 5000, 250, {}},
+        {{"-a", "3", "--port", "5001", "--timeout", "40", "discover"}, {3, 3}, 5001, 40, {}},
+        {{"discover", "0-255", "--via", "10.2.0.1"}, {0, 255}, 5000, 250, 0x0A020001},
+        {{"discover", "9", "--port", "6000"}, {9, 9}, 6000, 250, {}},
+    };
+    for (const Case &c : cases) {
+        const Resolution r = resolveArgs(c.args);
+        ASSERT_TRUE(r.plan) << r.error;
+        EXPECT_EQ(r.plan->command, Command::Discover);
+        EXPECT_EQ(r.plan->addresses.first, c.addresses.first) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.plan->addresses.last, c.addresses.last) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.plan->connection.port, c.port) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.plan->connection.timeout, c.timeout) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.plan->via, c.via) << ::testing::PrintToString(c.args);
+    }
+    // Without a settings file no host is needed; the bus address chosen for
+    // the user is said only where the command has no range.
+    std::filesystem::remove(settings());
+    const Resolution bare = resolveArgs({"--interface", "lan", "discover"});
+    ASSERT_TRUE(bare.plan) << bare.error;
+    EXPECT_EQ(bare.notes, std::vector<std::string>{"no settings file: module address 0 (-a names another)"});
+    const Resolution ranged = resolveArgs({"--interface", "lan", "discover", "0-31"});
+    ASSERT_TRUE(ranged.plan) << ranged.error;
+    EXPECT_TRUE(ranged.notes.empty());
+}
+
 TEST_F(Resolving, InvalidValuesExitWithTwo)
 {
     writeSettings("[Připojení]\nRozhraní=LAN\n[LAN]\nIP adresa=127.0.0.2\n");
@@ -322,6 +373,14 @@ TEST_F(Resolving, InvalidValuesExitWithTwo)
         {{"scan-hosts", "127.0.0.0/8"}, "scan-hosts: range \"127.0.0.0/8\" holds 16777214 addresses"},
         {{"--interface", "usb", "scan-hosts", "127.0.0.1"}, "scan-hosts works over the lan interface only"},
         {{"--targets", "-", "scan-addresses"}, "the scans take no --targets"},
+        {{"--interface", "kx", "discover"}, "discover works over the lan interface only, and the interface is kx"},
+        {{"--interface", "usb", "discover", "1"},
+         "discover works over the lan interface only, and the interface is usb"},
+        {{"discover", "1-0"}, "discover: address range \"1-0\" ends before it starts"},
+        {{"discover", "--via", "10.2.0"}, "--via: \"10.2.0\" is not an IPv4 address A.B.C.D"},
+        {{"discover", "--via", "host.example"}, "--via: \"host.example\" is not an IPv4 address A.B.C.D"},
+        {{"--targets", "-", "discover"}, "discover takes no --targets"},
+        {{"--trace", "-", "discover"}, "discover takes no --trace"},
         {{"--targets", "-", "backup", "-"}, "backup with --targets: name a folder"},
         {{"--targets", "-", "restore", "-"}, "restore: the backup and the targets cannot both"},
     };
