@@ -32,7 +32,7 @@ bool insidePlant()
 
 #define REQUIRE_PLANT()                                                                                                \
     if (!insidePlant()) {                                                                                              \
-        GTEST_SKIP() << "runs only inside tests/support/netns-plant.sh, where no broadcast leaves the machine";         \
+        GTEST_SKIP() << "runs only inside tests/support/netns-plant.sh, where no broadcast leaves the machine";        \
     }
 
 TEST(WinDiscovery, InterfacesAreTheBridgesAddressesWithTheirPrefixes)
@@ -121,21 +121,22 @@ TEST_P(WinDiscoveryPlant, FindsEachAnsweringModuleOnce)
     }
 }
 
-// Through only 10.2.0.1 the module at 10.1.0.10 answers the limited
-// broadcast, which comes from 10.2.0.1, so its answer comes in there.
+// Through one interface only: the module at 10.2.0.20 has no route back to
+// 10.1.0.1, so the limited broadcast from there brings no answer.
 INSTANTIATE_TEST_SUITE_P(
     Cases, WinDiscoveryPlant,
     ::testing::Values(
-        Case{"Address1", 1, 1, std::nullopt,
-             {{kModule1, 1, true, kFirst.address}, {kForeign, 1, false, std::nullopt}}},
+        Case{"Address1", 1, 1, std::nullopt, {{kModule1, 1, true, kFirst.address}, {kForeign, 1, false, std::nullopt}}},
         Case{"Address7", 7, 7, std::nullopt, {{kModule7, 7, true, kSecond.address}}},
-        Case{"Range0To9", 0, 9, std::nullopt,
+        Case{"Range0To9",
+             0,
+             9,
+             std::nullopt,
              {{kModule1, 1, true, kFirst.address},
               {kForeign, 1, false, std::nullopt},
               {kModule7, 7, true, kSecond.address}}},
-        Case{"Address1OnlyVia10_2_0_1", 1, 1, kSecond.address,
-             {{kModule1, 1, true, kSecond.address}, {kForeign, 1, false, kSecond.address}}},
-        Case{"Address2Nobody", 2, 2, std::nullopt, {}}),
+        Case{"Address7OnlyVia10_2_0_1", 7, 7, kSecond.address, {{kModule7, 7, true, kSecond.address}}},
+        Case{"Address7OnlyVia10_1_0_1", 7, 7, kFirst.address, {}}, Case{"Address2Nobody", 2, 2, std::nullopt, {}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(WinDiscovery, ViaAnAddressThePcHasNotIsNoInterface)
