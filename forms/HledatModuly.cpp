@@ -1,5 +1,6 @@
 #include "HledatModuly.h"
 
+#include "Discovery.h"
 #include "FieldRules.h"
 #include "InitBlock.h"
 #include "NastavAdr.h"
@@ -16,12 +17,15 @@ namespace {
 
 constexpr int kCaptionWidth = 184 - 24 - 4; // up to the fields
 
-constexpr std::array<Column, 5> kColumns = {{
+// A broadcast find in none of the PC's networks is marked in the last
+// column; its interface would need a column the table has no room for.
+constexpr std::array<Column, 6> kColumns = {{
     {"Adresa", 60},
     {"IP adresa", 110},
     {"UDP port", 70},
     {"Typ", 100},
     {"Verze", 60},
+    {text::kReachColumn, 80},
 }};
 
 constexpr std::array<Control, 18> kControls = {{
@@ -67,6 +71,11 @@ bool THledatModuly::searchingHosts() const
     return lan_ && index(id("ComboBox1")) == 1;
 }
 
+bool THledatModuly::searchingBroadcast() const
+{
+    return lan_ && index(id("ComboBox1")) == 2;
+}
+
 void THledatModuly::status(std::string_view text)
 {
     showNow(id("StatusPanel"), std::string(text));
@@ -80,8 +89,10 @@ void THledatModuly::onOpened()
     lan_ = row && row->fields == kx::InterfaceFields::Udp;
     setText(id("Label2"), row ? std::string(row->caption) : "");
     std::vector<std::string> searches{std::string(text::kSearchAddresses)};
-    if (lan_)
+    if (lan_) {
         searches.emplace_back(text::kSearchHosts);
+        searches.emplace_back(text::kSearchBroadcast);
+    }
     setItems(id("ComboBox1"), searches, 0);
     setText(id("Edit1"), "0");
     setText(id("Edit2"), "255");
@@ -97,12 +108,16 @@ void THledatModuly::onSelected(ControlId list)
         setEnabled(id("Button3"), index(id("ListView1")) >= 0);
 }
 
-// Hosts are asked at one address, the connection's at first.
+// Hosts are asked at one address, the connection's at first; a broadcast
+// asks a range of addresses, the connection's alone at first.
 void THledatModuly::showMode()
 {
     const bool hosts = searchingHosts();
+    const bool broadcast = searchingBroadcast();
     setText(id("Label4"), std::string(hosts ? text::kAddressAt : text::kAddressesFrom));
-    setText(id("Edit1"), hosts ? std::to_string(data_->moduleAddress) : "0");
+    setText(id("Edit1"), hosts || broadcast ? std::to_string(data_->moduleAddress) : "0");
+    if (broadcast)
+        setText(id("Edit2"), std::to_string(data_->moduleAddress));
     for (const ControlId control : {id("Label5"), id("Edit2")})
         setVisible(control, !hosts);
     for (const ControlId control : {id("Label6"), id("Edit3")})
@@ -178,6 +193,8 @@ void THledatModuly::search()
         return;
     const Sequence sequence(*this);
     status(text::kSearching);
+    if (searchingBroadcast())
+        return searchBroadcast(ranges);
 
     const bool hosts = searchingHosts();
     const uint8_t type = data_->interfaceType;
@@ -222,7 +239,7 @@ void THledatModuly::search()
         ++foundCount;
         addRow(id("ListView1"),
                {std::to_string(event.address), lan_ ? host : "", lan_ ? std::to_string(port) : "",
-                kx4860::cp1250::toUtf8(event.probe.id.typeName), kx4860::cp1250::toUtf8(event.probe.id.version)});
+                kx4860::cp1250::toUtf8(event.probe.id.typeName), kx4860::cp1250::toUtf8(event.probe.id.version), ""});
     };
     std::string failure; // the first, for a search that found nothing
     control.failed = [&](const kx::ScanEvent &event) {
@@ -235,6 +252,50 @@ void THledatModuly::search()
     if (foundCount == 0 && !failure.empty())
         return status(failure);
     status(summary.cancelled ? text::searchStopped(foundCount) : text::searchDone(foundCount));
+}
+
+// Every interface of the PC that can broadcast, at the record's port; the
+// window stays alive through the core's idle calls.
+void THledatModuly::searchBroadcast(const Ranges &ranges)
+{
+    const kx::UdpParameters &udp = kx::udpParameters(*data_, data_->interfaceType);
+    kx::DiscoveryPlan plan;
+    plan.first = ranges.first;
+    plan.last = ranges.last;
+    plan.port = uint16_t(udp.port);
+    const int total = ranges.last - ranges.first + 1;
+    int foundCount = 0;
+    showProgress(id("ProgressBar1"), 0, total);
+    setText(id("Label7"), text::searchCount(0, total, 0));
+
+    kx::DiscoveryControl control;
+    control.idle = [this] { pause(); };
+    control.cancelled = [this] { return stopRequested(); };
+    control.progress = [&](size_t sent, size_t all) {
+        showProgress(id("ProgressBar1"), int(sent), int(all));
+        setText(id("Label7"), text::searchCount(int(sent), int(all), foundCount));
+    };
+    control.found = [&](const kx::Find &find) {
+        const std::string host = kx::dottedAddress(find.ip);
+        found_.push_back({host, find.port, find.address, kx::identificationText(find.typeName, find.version)});
+        ++foundCount;
+        addRow(id("ListView1"),
+               {std::to_string(find.address), host, std::to_string(find.port), kx4860::cp1250::toUtf8(find.typeName),
+                kx4860::cp1250::toUtf8(find.version), find.reachable ? "" : std::string(text::kUnreachable)});
+    };
+    const kx::DiscoverySummary summary = kx::discover(plan, control);
+    switch (summary.problem) {
+    case kx::DiscoverySummary::Problem::NoInterface:
+        return status(text::kNoBroadcastInterface);
+    case kx::DiscoverySummary::Problem::SocketFailed:
+        return status(text::kBroadcastFailed);
+    case kx::DiscoverySummary::Problem::None:
+        break;
+    }
+    if (summary.cancelled)
+        return status(text::searchStopped(foundCount));
+    setText(id("Label7"), text::searchCount(total, total, foundCount));
+    status(foundCount == 0 ? std::string(text::kNoBroadcastAnswer) : text::searchDone(foundCount));
 }
 
 // As if typed in the connection dialog and initialised there: the address,

@@ -1,7 +1,7 @@
 // "Hledat moduly": asks every bus address of a range over the record's
-// interface, or for a LAN interface every host of a range at one address,
-// lists the modules that answer and takes the chosen one into the
-// connection settings.
+// interface, or for a LAN interface every host of a range at one address
+// or every network of the PC by broadcast; lists the modules that answer
+// and takes the chosen one into the connection settings.
 #pragma once
 
 #include "Dekl.h"
@@ -21,8 +21,10 @@ public:
     // does nothing at all.
     explicit THledatModuly(kx::TData *data);
 
-    // Which search the list chose: bus addresses, or LAN hosts.
+    // Which search the list chose: bus addresses, LAN hosts, or a
+    // broadcast on every network of the PC.
     bool searchingHosts() const;
+    bool searchingBroadcast() const;
 
 private:
     void onOpened() override;
@@ -39,6 +41,7 @@ private:
     bool takeRanges(Ranges &ranges);
     void showMode();
     void search();
+    void searchBroadcast(const Ranges &ranges);
     void takeSelected();
     void status(std::string_view text);
 

@@ -123,11 +123,13 @@ Texts findModulesDialog()
     add(texts, "Edit1", {"255"});
     add(texts, "Edit2", {"255"});
     add(texts, "Edit3", {"255.255.255.255-255.255.255.255", "255.255.255.255/32"});
+    add(texts, "ComboBox1", {std::string(kSearchAddresses), std::string(kSearchHosts), std::string(kSearchBroadcast)});
     add(texts, "Label7", {searchCount(4096, 4096, 4096)});
     add(texts, "StatusPanel",
         {std::string(kNoMessage), std::string(kSearching), std::string(kFromAboveTo), std::string(kInvalidHostRange),
          std::string(kHostsReversed), std::string(kTooManyHosts), std::string(kTaken), searchDone(4096),
-         searchStopped(4096), " " + std::string(kx::ruleOf(kx::Field::Address).message)});
+         searchStopped(4096), " " + std::string(kx::ruleOf(kx::Field::Address).message),
+         std::string(kNoBroadcastInterface), std::string(kBroadcastFailed), std::string(kNoBroadcastAnswer)});
     for (const std::string &code : codeTexts())
         texts.emplace_back("StatusPanel", failureStatus(code));
     return texts;
@@ -333,6 +335,7 @@ std::vector<Cell> everyCell(const Description &window)
         add(2, {"65535"});
         add(3, {"KX-4860 ", "WWWWWWWW"});
         add(4, {"2.01", "WWWW"});
+        add(5, {std::string(kUnreachable)});
     } else if (&window == &kRestoreDialog) {
         for (const kx::FieldRule &rule : kx::kFieldRules)
             add(0, {std::string(fieldCaption(rule.field))});

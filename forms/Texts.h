@@ -57,6 +57,7 @@ std::string writingProgress(int percent); // " Probíhá zápis konfigurace do m
 // and its status panel.
 inline constexpr std::string_view kSearchAddresses = "Adresy modulů";
 inline constexpr std::string_view kSearchHosts = "IP adresy v síti";
+inline constexpr std::string_view kSearchBroadcast = "Celá síť (všesměrově)";
 inline constexpr std::string_view kAddressesFrom = "Adresy modulů od";
 inline constexpr std::string_view kAddressAt = "Adresa modulu";
 inline constexpr std::string_view kSearching = " Probíhá hledání modulů";
@@ -65,6 +66,14 @@ inline constexpr std::string_view kInvalidHostRange = " Neplatný rozsah IP adre
 inline constexpr std::string_view kHostsReversed = " Počáteční IP adresa nesmí být větší než koncová.";
 inline constexpr std::string_view kTooManyHosts = " Rozsah IP adres je příliš velký, nejvýše 4096 adres.";
 inline constexpr std::string_view kTaken = " Modul převzat do nastavení připojení.";
+// The broadcast search: a find in none of the PC's networks (its column),
+// no interface to send from, the socket refused, nobody answered.
+inline constexpr std::string_view kReachColumn = "Dosah";
+inline constexpr std::string_view kUnreachable = "mimo síť";
+inline constexpr std::string_view kNoBroadcastInterface = " Žádné síťové rozhraní PC nemůže vysílat všesměrově.";
+inline constexpr std::string_view kBroadcastFailed = " Všesměrový dotaz nelze odeslat.";
+inline constexpr std::string_view kNoBroadcastAnswer =
+    " Na všesměrový dotaz neodpověděl žádný modul. Zkuste hledat IP adresy v síti.";
 std::string searchCount(int done, int total, int found); // "Prohledáno 12 z 256, nalezeno 3"
 std::string searchDone(int found);                       // " Hledání skončeno. Nalezeno modulů: 3"
 std::string searchStopped(int found);                    // " Hledání zastaveno. Nalezeno modulů: 3"

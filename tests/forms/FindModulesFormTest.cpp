@@ -1,7 +1,8 @@
 // "Hledat moduly": the checks before a search, the search's progress, its
 // finds and its stop, and the module taken into the connection settings;
 // against the stand-in libraries, whose software module answers at
-// address 1 whatever host is asked.
+// address 1 whatever host is asked. The broadcast search runs against the
+// namespace plant only (tests/support/netns-plant.sh), never elsewhere.
 #include "FormFixture.h"
 #include "HledatModuly.h"
 #include "Pripojeni.h"
@@ -10,6 +11,8 @@
 #include "Trace.h"
 #include "kx4860/ResultCodes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -60,7 +63,7 @@ TEST_F(FindModulesForm, WhatTheFieldsOfferByInterface)
     data.converter.ip = "127.0.0.9";
     data.moduleAddress = 7;
     open(kx::kLanConverter);
-    EXPECT_EQ(form.state("ComboBox1").items, (Strings{"Adresy modulů", "IP adresy v síti"}));
+    EXPECT_EQ(form.state("ComboBox1").items, (Strings{"Adresy modulů", "IP adresy v síti", "Celá síť (všesměrově)"}));
     form.selected("ComboBox1", 1);
     EXPECT_TRUE(form.searchingHosts());
     EXPECT_EQ(form.state("Label4").text, "Adresa modulu");
@@ -68,6 +71,37 @@ TEST_F(FindModulesForm, WhatTheFieldsOfferByInterface)
     EXPECT_EQ(form.state("Edit3").text, "127.0.0.9");
     EXPECT_TRUE(form.state("Edit3").visible);
     EXPECT_FALSE(form.state("Edit2").visible);
+}
+
+// A broadcast reaches modules over UDP only: offered for the LAN types.
+TEST_F(FindModulesForm, TheBroadcastIsOfferedForTheLanInterfaceTypesOnly)
+{
+    const Strings bus{"Adresy modulů"};
+    const Strings lan{"Adresy modulů", "IP adresy v síti", "Celá síť (všesměrově)"};
+    const struct {
+        uint8_t type;
+        Strings searches;
+    } cases[] = {{kx::kComPort, bus},      {kx::kIsaCard, bus},      {kx::kPciCard, bus},
+                 {kx::kUsbConverter, bus}, {kx::kLanConverter, lan}, {kx::kPcLan, lan}};
+    data.moduleAddress = 7;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        open(c.type);
+        EXPECT_EQ(form.state("ComboBox1").items, c.searches);
+        if (c.searches.size() < 3)
+            continue;
+        form.selected("ComboBox1", 2);
+        EXPECT_TRUE(form.searchingBroadcast());
+        EXPECT_FALSE(form.searchingHosts());
+        EXPECT_EQ(form.state("Label4").text, "Adresy modulů od");
+        EXPECT_EQ(form.state("Edit1").text, "7") << "the connection's address alone at first";
+        EXPECT_EQ(form.state("Edit2").text, "7");
+        EXPECT_TRUE(form.state("Edit2").visible);
+        EXPECT_FALSE(form.state("Edit3").visible) << "no host range: every network of the PC";
+        form.selected("ComboBox1", 0);
+        EXPECT_FALSE(form.searchingBroadcast());
+        EXPECT_EQ(form.state("Edit1").text, "0");
+    }
 }
 
 TEST_F(FindModulesForm, TheFieldsAreCheckedBeforeAnythingIsSent)
@@ -223,7 +257,7 @@ TEST_F(FindModulesForm, AnAddressSearchShowsItsProgressAndEachFind)
         enabled = view.enabledAtPauses.back();
     };
     form.pressed("Button1");
-    EXPECT_EQ(rows(), (Rows{{"1", "", "", "KX-4860 ", "2.01"}}));
+    EXPECT_EQ(rows(), (Rows{{"1", "", "", "KX-4860 ", "2.01", ""}}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}})) << "a pause between two";
     EXPECT_EQ(form.state("ProgressBar1").value, 4);
     EXPECT_EQ(enabled, Strings{"Button2"}) << "only Zastavit during the search";
@@ -314,9 +348,9 @@ TEST_F(FindModulesForm, AHostSearchAndTheModuleTakenIntoTheConnection)
 {
     openHostSearch("127.0.0.1-127.0.0.3");
     form.pressed("Button1");
-    EXPECT_EQ(rows(), (Rows{{"1", "127.0.0.1", "5001", "KX-4860 ", "2.01"},
-                            {"1", "127.0.0.2", "5001", "KX-4860 ", "2.01"},
-                            {"1", "127.0.0.3", "5001", "KX-4860 ", "2.01"}}));
+    EXPECT_EQ(rows(), (Rows{{"1", "127.0.0.1", "5001", "KX-4860 ", "2.01", ""},
+                            {"1", "127.0.0.2", "5001", "KX-4860 ", "2.01", ""},
+                            {"1", "127.0.0.3", "5001", "KX-4860 ", "2.01", ""}}));
     EXPECT_EQ(status(), forms::text::searchDone(3));
 
     form.pressed("Button3");
@@ -370,6 +404,162 @@ TEST_F(FindModulesForm, TakingAModuleOfAnotherHostEndsTheOpenConnection)
     form.pressed("Button3");
     EXPECT_FALSE(data.connected) << "its handle belongs to the old host";
     EXPECT_EQ(data.converter.ip, "127.0.0.2");
+}
+
+// The broadcast search inside the plant: 10.1.0.10 and 10.3.0.30 (in no
+// network of the PC) at address 1, 10.2.0.20 at address 7; a wrong checksum
+// at 10.1.0.40 and a silent module at 10.1.0.50. Outside it, skipped.
+class FindModulesBroadcast : public FindModulesForm {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("KX_PLANT"))
+            GTEST_SKIP() << "only inside tests/support/netns-plant.sh: a broadcast never leaves the plant";
+        FindModulesForm::SetUp();
+        for (kx::UdpParameters *udp : {&data.lan, &data.converter}) {
+            udp->ip = "127.0.0.1";
+            udp->port = 5000;
+        }
+    }
+    void search(const char *from, const char *to, uint8_t type = kx::kPcLan)
+    {
+        open(type);
+        form.selected("ComboBox1", 2);
+        form.edited("Edit1", from);
+        form.edited("Edit2", to);
+        form.pressed("Button1");
+    }
+    Rows sortedRows() const
+    {
+        Rows sorted = rows();
+        std::sort(sorted.begin(), sorted.end(), [](const Strings &a, const Strings &b) { return a[1] < b[1]; });
+        return sorted;
+    }
+};
+
+TEST_F(FindModulesBroadcast, EveryModuleOnceAndTheForeignOneMarked)
+{
+    std::vector<std::pair<int, int>> progress;
+    std::vector<Strings> enabled;
+    view.onPause = [&] {
+        progress.emplace_back(form.state("ProgressBar1").value, form.state("ProgressBar1").maximum);
+        enabled.push_back(view.enabledAtPauses.back());
+    };
+    search("0", "255");
+    EXPECT_EQ(sortedRows(), (Rows{{"1", "10.1.0.10", "5000", "KX-4860 ", "2.01", ""},
+                                  {"7", "10.2.0.20", "5000", "KX-4860 ", "2.01", ""},
+                                  {"1", "10.3.0.30", "5000", "KX-4860 ", "2.01", "mimo síť"}}))
+        << "no wrong checksum, none twice";
+    EXPECT_EQ(status(), forms::text::searchDone(3));
+    EXPECT_EQ(form.state("Label7").text, "Prohledáno 256 z 256, nalezeno 3");
+    EXPECT_EQ(form.state("ProgressBar1").value, 256);
+    ASSERT_FALSE(progress.empty()) << "the window kept alive while it waits";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back().second, 256);
+    for (const Strings &inputs : enabled)
+        ASSERT_EQ(inputs, Strings{"Button2"}) << "only Zastavit during the search";
+    EXPECT_TRUE(form.state("Button1").enabled);
+    EXPECT_FALSE(form.state("Button2").enabled);
+    EXPECT_EQ(sent(), 0) << "no driver asked";
+}
+
+TEST_F(FindModulesBroadcast, NothingAnsweredSuggestsTheHostSearch)
+{
+    search("200", "201");
+    EXPECT_EQ(rows(), Rows{});
+    EXPECT_EQ(status(), " Na všesměrový dotaz neodpověděl žádný modul. Zkuste hledat IP adresy v síti.");
+    EXPECT_EQ(form.state("Label7").text, "Prohledáno 2 z 2, nalezeno 0");
+    EXPECT_FALSE(form.state("Button3").enabled);
+}
+
+// Zastavit at the first pause, while the requests still go out; and Esc
+// later, while the replies are gathered: the search ends there.
+TEST_F(FindModulesBroadcast, ZastavitEndsTheSearchAtOnce)
+{
+    const struct {
+        const char *name;
+        int at; // the pause at which the stop comes
+        bool esc;
+    } cases[] = {{"Zastavit while sending", 1, false}, {"Esc while gathering", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int pauses = 0;
+        int after = -1; // the pauses after the stop
+        view.onPause = [&] {
+            ++pauses;
+            if (after >= 0)
+                ++after;
+            // Gathering: every request sent.
+            const bool gathering = form.state("ProgressBar1").value == form.state("ProgressBar1").maximum;
+            if (after < 0 && (c.esc ? gathering : pauses == c.at)) {
+                after = 0;
+                if (c.esc) {
+                    EXPECT_FALSE(form.escape()) << "Esc stops, the window stays";
+                } else {
+                    form.pressed("Button2");
+                }
+            }
+        };
+        search("0", "255");
+        ASSERT_GE(after, 0) << "stopped";
+        EXPECT_LE(after, 1) << "at most one idle call after the stop";
+        const int foundCount = int(rows().size());
+        EXPECT_EQ(status(), forms::text::searchStopped(foundCount));
+        if (!c.esc) {
+            EXPECT_LT(form.state("ProgressBar1").value, 256) << "not every address asked";
+        }
+        EXPECT_TRUE(form.state("Button1").enabled);
+    }
+    view.onPause = nullptr;
+    search("0", "255");
+    EXPECT_EQ(status(), forms::text::searchDone(3)) << "the next search runs whole";
+    EXPECT_EQ(rows().size(), 3u) << "the stopped search's rows gone, none twice";
+}
+
+// The find taken ends a connection to another host, and the connection
+// dialog then starts from it and opens the library on it (the converter's
+// stand-in, which has a module to answer).
+TEST_F(FindModulesBroadcast, TheFindTakenIsWhereTheConnectionDialogStarts)
+{
+    HeldFake held("QKX4860"); // its module lives on when the connection ends
+    connect(kx::kLanConverter);
+    data.moduleAddress = 1;
+    search("7", "7", kx::kLanConverter);
+    ASSERT_EQ(rows(), (Rows{{"7", "10.2.0.20", "5000", "KX-4860 ", "2.01", ""}}));
+    ASSERT_TRUE(data.connected) << "the search leaves the connection alone";
+    form.selected("ListView1", 0);
+    form.pressed("Button3");
+    EXPECT_EQ(status(), forms::text::kTaken);
+    EXPECT_FALSE(data.connected) << "its handle belongs to 127.0.0.1";
+    EXPECT_EQ(data.converter.ip, "10.2.0.20");
+    EXPECT_EQ(data.converter.port, 5000);
+    EXPECT_EQ(data.lan.ip, "127.0.0.1") << "the other LAN type's untouched";
+    EXPECT_EQ(data.moduleAddress, 7);
+    EXPECT_EQ(data.interfaceType, kx::kLanConverter);
+
+    module().setAddress(7); // the stand-in's module, as the one found
+    forms::TForm2 connection(&data);
+    connection.opened();
+    EXPECT_EQ(connection.state("Edit2").text, "10.2.0.20");
+    EXPECT_EQ(connection.state("Edit3").text, "5000");
+    EXPECT_EQ(connection.state("Edit1").text, "7");
+    connection.pressed("Button1");
+    ASSERT_TRUE(data.connected) << connection.state("Panel1").text;
+    EXPECT_EQ(initSeen(*state()).host, "10.2.0.20");
+}
+
+// In a network namespace of its own with no interface but loopback (down):
+// no interface to send from, nothing sent. Skipped anywhere else.
+TEST_F(FindModulesForm, WithNoInterfaceToBroadcastFromNothingIsSent)
+{
+    if (!std::getenv("KX_BARE_NETNS"))
+        GTEST_SKIP() << "only inside a bare network namespace";
+    open(kx::kPcLan);
+    form.selected("ComboBox1", 2);
+    form.pressed("Button1");
+    EXPECT_EQ(status(), " Žádné síťové rozhraní PC nemůže vysílat všesměrově.");
+    EXPECT_EQ(rows(), Rows{});
+    EXPECT_TRUE(form.state("Button1").enabled);
 }
 
 } // namespace
