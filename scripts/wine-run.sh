@@ -9,6 +9,10 @@
 #   wine-run.sh PROGRAM.exe [ARGS...]
 #                                the same in $KX_WINE_SESSION (default
 #                                ~/.cache/kx4860-wine)
+#   wine-run.sh --plant SESSION PROGRAM.exe [ARGS...]
+#                                inside tests/support/netns-plant.sh only: a
+#                                session of its own in the plant, on the
+#                                prefix of SESSION, whose changes are dropped
 # A session that is not running is started and stopped around the program.
 # SESSION is a folder: prefix/ is the WINEPREFIX, a 64-bit one that runs 32-bit
 # programs too, as 64-bit Windows does; NAME=VALUE lines of its *.env files
@@ -141,6 +145,34 @@ run() {
   return $status
 }
 
+# The plant's session. wineserver makes the programs' sockets, so the one
+# serving them must run inside the plant's network namespace: a mount
+# namespace of its own hides every server outside (their sockets live in
+# /tmp/.wine-UID), and the prefix is overlaid, so that this server and one
+# outside never write the same files. Xvfb runs inside too: its abstract
+# socket belongs to the network namespace.
+plant() {
+  local tmp status prefix
+  [ -n "${KX_PLANT:-}" ] || die "--plant runs only inside tests/support/netns-plant.sh"
+  if [ -z "${KX_WINE_PLANT_MOUNTS:-}" ]; then
+    tmp=$(mktemp -d)
+    KX_WINE_PLANT_MOUNTS=$tmp unshare --mount --propagation private "$0" --plant "$@" && status=0 || status=$?
+    rm -rf "$tmp"
+    exit $status
+  fi
+  tmp=$KX_WINE_PLANT_MOUNTS
+  setup_env "$1"
+  prefix=$WINEPREFIX
+  [ -e "$prefix/.kx-ready" ] || die "no wine prefix at $prefix: run wine-run.sh start SESSION first"
+  mkdir -p "/tmp/.wine-$(id -u)"
+  mount -t tmpfs tmpfs "/tmp/.wine-$(id -u)"
+  mount -t tmpfs tmpfs "$tmp"
+  mkdir "$tmp/upper" "$tmp/work" "$tmp/session"
+  mount -t overlay overlay -o "lowerdir=$prefix,upperdir=$tmp/upper,workdir=$tmp/work" "$prefix"
+  export KX_WINE_PREFIX=$prefix
+  setup_env "$tmp/session"
+}
+
 case "${1:-}" in
   start | stop)
     [ $# -eq 2 ] || die "usage: wine-run.sh start|stop SESSION"
@@ -152,8 +184,14 @@ case "${1:-}" in
     setup_env "$2"
     shift 2
     ;;
+  --plant)
+    [ $# -ge 3 ] || die "usage: wine-run.sh --plant SESSION PROGRAM.exe [ARGS...]"
+    shift
+    plant "$@"
+    shift
+    ;;
   "" | -h | --help)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
   *)

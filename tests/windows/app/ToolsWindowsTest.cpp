@@ -82,8 +82,9 @@ TEST_F(W_KX4860Tools, AHostSearchListsExactlyTheTwoModulesStarted)
     dialog.press("Button1");
 
     const std::vector<std::string> module = {"KX-4860 ", "2.01"};
-    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, module[0], module[1]},
-                                              {"1", "127.0.0.2", simPort, module[0], module[1]}}));
+    // The last column marks a broadcast's find outside the PC's networks.
+    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, module[0], module[1], ""},
+                                              {"1", "127.0.0.2", simPort, module[0], module[1], ""}}));
     EXPECT_EQ(dialog.text("Label7"), text::searchCount(4, 4, 2));
     EXPECT_EQ(dialog.panel("StatusPanel"), text::searchDone(2));
     EXPECT_TRUE(dialog.enabled("Button1")) << "given back after the search";
@@ -110,7 +111,7 @@ TEST_F(W_KX4860Tools, StopEndsALongSearchWithWhatItFound)
     EXPECT_FALSE(dialog.enabled("Button1")) << "during the search";
     dialog.press("Button2");
     EXPECT_EQ(dialog.panelOnceItIs("StatusPanel", text::searchStopped(1)), text::searchStopped(1));
-    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, "KX-4860 ", "2.01"}}));
+    EXPECT_EQ(dialog.rows("ListView1"), (Rows{{"1", "127.0.0.1", simPort, "KX-4860 ", "2.01", ""}}));
     EXPECT_TRUE(dialog.enabled("Button1"));
     EXPECT_NE(dialog.text("Label7"), text::searchCount(256, 256, 1)) << "stopped before the end";
 }
