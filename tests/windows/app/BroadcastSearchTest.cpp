@@ -1,9 +1,11 @@
 // "Hledat moduly" of W_KX4860.exe, its broadcast search, under wine inside
 // the namespace plant (tests/support/netns-plant.sh, wine-run.sh --plant):
 // connected to the plant's module at 10.1.0.10, the whole network searched,
-// each module a row once, the foreign one marked. Skipped
-// anywhere but inside the plant: a broadcast never leaves it.
+// each module a row once, the foreign one marked, and a screenshot of it
+// into the test's folder. Skipped anywhere but inside the plant: a broadcast
+// never leaves it.
 #include "Program.h"
+#include "Screenshot.h"
 
 #include "HledatModuly.h"
 #include "Pripojeni.h"
@@ -66,6 +68,8 @@ TEST(W_KX4860Broadcast, FindsThePlantsModulesOnce)
                           {"1", "10.3.0.30", "5000", "KX-4860 ", "2.01", unreachable}}));
     EXPECT_EQ(dialog.text("Label7"), text::searchCount(16, 16, 3));
     EXPECT_TRUE(dialog.enabled("Button1"));
+    // The reach column and the status text, seen whole under wine too.
+    shoot(dialog, "find-modules-broadcast-windows.png");
 }
 
 } // namespace
