@@ -1,7 +1,8 @@
 // kx4860 discover as a user runs it, on the plant of tests/support/netns-plant.sh:
 // the PC at 10.1.0.1/24 and 10.2.0.1/24 on br0; modules at 10.1.0.10
 // (address 1), 10.2.0.20 (address 7), 10.3.0.30 (address 1, a foreign
-// subnet), 10.1.0.40 (address 1, wrong checksums) and 10.1.0.50 (silent).
+// subnet), 10.1.0.40 (address 1, wrong checksums), 10.1.0.50 (silent) and
+// 10.1.0.60 (address 9 at port 5002, 400 ms late).
 // ctest runs this program inside the plant; anywhere else the cases that
 // broadcast are skipped, never run. The refusals run in a namespace of
 // their own without any network, so that not even a fault could send.
@@ -77,6 +78,19 @@ TEST(ToolDiscover, FindsEachModuleOnceWithItsNoteAndExitCode)
          {},
          "kx4860: no module answered the broadcast at address 1, port 5001 (br0 10.1.0.1, br0 10.2.0.1); a module's "
          "firmware may not answer broadcasts: search a host range, as kx4860 --interface lan --port 5001 -a 1 "
+         "scan-hosts 10.1.0.0/24\n"},
+        // The replies are awaited for --timeout after the last request.
+        {"a slow module within the time-out",
+         lan({"--port", "5002", "--timeout", "1500", "discover", "9"}),
+         0,
+         {"10.1.0.60:5002/9  # KX-4860  v.2.01"},
+         ""},
+        {"a slow module after the time-out",
+         lan({"--port", "5002", "--timeout", "100", "discover", "9"}),
+         1,
+         {},
+         "kx4860: no module answered the broadcast at address 9, port 5002 (br0 10.1.0.1, br0 10.2.0.1); a module's "
+         "firmware may not answer broadcasts: search a host range, as kx4860 --interface lan --port 5002 -a 9 "
          "scan-hosts 10.1.0.0/24\n"},
     };
     for (const Case &c : cases) {

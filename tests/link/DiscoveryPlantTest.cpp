@@ -56,9 +56,9 @@ Key keyOf(const Find &find)
             dotted(find.via.address), find.reachable};
 }
 
-Key module(const char *ip, int address, const char *via, bool reachable)
+Key module(const char *ip, int address, const char *via, bool reachable, uint16_t port = 5000)
 {
-    return {ip, 5000, address, "KX-4860 ", "2.01", via, reachable};
+    return {ip, port, address, "KX-4860 ", "2.01", via, reachable};
 }
 
 // A UDP socket on the PC's side at the modules' port: the PC's own
@@ -125,6 +125,7 @@ struct PlantCase {
     std::set<Key> finds;
     DiscoverySummary::Problem problem = DiscoverySummary::Problem::None;
     bool cancelAfterFirst = false;
+    int timeoutMs = 1500; // generous: the finds are what is asserted, not the time
 };
 
 void PrintTo(const PlantCase &c, std::ostream *out)
@@ -166,8 +167,7 @@ TEST_P(Plant, FindsExactlyTheModulesThatCanAnswer)
     plan.first = c.first;
     plan.last = c.last;
     plan.port = c.port;
-    // Generous: the finds are what is asserted, not the time.
-    plan.timeoutMs = c.cancelAfterFirst ? 60000 : 1500;
+    plan.timeoutMs = c.cancelAfterFirst ? 60000 : c.timeoutMs;
     if (c.via)
         plan.via = ipOf(c.via);
 
@@ -249,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
         // requests.
         PlantCase{"cancelAfterFirst", 0, 255, nullptr, 5000, {}, DiscoverySummary::Problem::None, true},
         // Nothing listens there.
-        PlantCase{"otherPort", 0, 255, nullptr, 5001, {}}),
+        PlantCase{"otherPort", 0, 255, nullptr, 5001, {}},
+        // 10.1.0.60 answers 400 ms late: found only while the time-out
+        // after the last request lasts.
+        PlantCase{"slowModuleWithinTheTimeOut", 9, 9, nullptr, 5002, {module("10.1.0.60", 9, "10.1.0.1", true, 5002)}},
+        PlantCase{"slowModuleAfterTheTimeOut", 9, 9, nullptr, 5002, {}, DiscoverySummary::Problem::None, false, 100}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
