@@ -254,8 +254,9 @@ void THledatModuly::search()
     status(summary.cancelled ? text::searchStopped(foundCount) : text::searchDone(foundCount));
 }
 
-// Every interface of the PC that can broadcast, at the record's port; the
-// window stays alive through the core's idle calls.
+// Every interface of the PC that can broadcast, at the record's port, with
+// its time-out after the last request (the tool's too); the window stays
+// alive through the core's idle calls.
 void THledatModuly::searchBroadcast(const Ranges &ranges)
 {
     const kx::UdpParameters &udp = kx::udpParameters(*data_, data_->interfaceType);
@@ -263,6 +264,7 @@ void THledatModuly::searchBroadcast(const Ranges &ranges)
     plan.first = ranges.first;
     plan.last = ranges.last;
     plan.port = uint16_t(udp.port);
+    plan.timeoutMs = udp.timeout;
     const int total = ranges.last - ranges.first + 1;
     int foundCount = 0;
     showProgress(id("ProgressBar1"), 0, total);

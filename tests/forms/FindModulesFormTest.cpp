@@ -408,7 +408,8 @@ TEST_F(FindModulesForm, TakingAModuleOfAnotherHostEndsTheOpenConnection)
 
 // The broadcast search inside the plant: 10.1.0.10 and 10.3.0.30 (in no
 // network of the PC) at address 1, 10.2.0.20 at address 7; a wrong checksum
-// at 10.1.0.40 and a silent module at 10.1.0.50. Outside it, skipped.
+// at 10.1.0.40, a silent module at 10.1.0.50 and one 400 ms late at
+// 10.1.0.60 (address 9, port 5002). Outside it, skipped.
 class FindModulesBroadcast : public FindModulesForm {
 protected:
     void SetUp() override
@@ -470,6 +471,28 @@ TEST_F(FindModulesBroadcast, NothingAnsweredSuggestsTheHostSearch)
     EXPECT_EQ(status(), " Na všesměrový dotaz neodpověděl žádný modul. Zkuste hledat IP adresy v síti.");
     EXPECT_EQ(form.state("Label7").text, "Prohledáno 2 z 2, nalezeno 0");
     EXPECT_FALSE(form.state("Button3").enabled);
+}
+
+// The replies are awaited for the connection's UDP time-out after the last
+// request, as the tool's --timeout: a slow module is found within it only.
+TEST_F(FindModulesBroadcast, TheRepliesAreAwaitedForTheConnectionsTimeOut)
+{
+    const struct {
+        int32_t timeout;
+        Rows rows;
+        std::string status;
+    } cases[] = {
+        {1500, {{"9", "10.1.0.60", "5002", "KX-4860 ", "2.01", ""}}, forms::text::searchDone(1)},
+        {100, {}, std::string(forms::text::kNoBroadcastAnswer)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.timeout);
+        data.lan.port = 5002;
+        data.lan.timeout = c.timeout;
+        search("9", "9");
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(status(), c.status);
+    }
 }
 
 // Zastavit at the first pause, while the requests still go out; and Esc
