@@ -45,7 +45,19 @@ Server::~Server()
 
 void Server::start()
 {
-    thread_ = std::thread([this] { run(); });
+    // Nothing the caller does next (a tight limit on descriptors, which a
+    // sanitizer's checks of a starting thread need) meets the thread still
+    // starting.
+    thread_ = std::thread([this] {
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = true;
+        }
+        runningChanged_.notify_all();
+        run();
+    });
+    std::unique_lock lock(mutex_);
+    runningChanged_.wait(lock, [this] { return running_; });
 }
 
 void Server::wake() const

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,7 +29,8 @@ public:
     uint16_t port() const { return socket_.port(); }
     // Serves until stop() or wake().
     void run();
-    void start(); // run() on a thread of its own
+    // run() on a thread of its own; returns once that thread runs.
+    void start();
     void stop();
     // Ends run(); safe to call from a signal handler.
     void wake() const;
@@ -63,6 +65,8 @@ private:
     std::vector<Pending> pending_;
     std::atomic<uint64_t> requests_{0};
     std::atomic<uint64_t> replies_{0};
+    std::condition_variable runningChanged_;
+    bool running_ = false; // the thread of start() has begun
     std::thread thread_;
 };
 
