@@ -101,7 +101,17 @@ start() {
   wineserver -p </dev/null >>"$session/wineserver.log" 2>&1 || [ $? -eq 2 ]
   # Start them now, with their output in the log: started by a test program
   # they would inherit its output and keep ctest waiting after it ends.
-  "$wine64" wineboot </dev/null >>"$session/wineboot.log" 2>&1 || die "wineboot failed: see $session/wineboot.log"
+  # Once more after a failure, which is told with the log's end: a plant's
+  # session folder goes with the plant. Seen once in a plant, not repeated.
+  local status=0
+  "$wine64" wineboot </dev/null >>"$session/wineboot.log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    echo "wine-run: wineboot failed (status $status), once more; its log ends:" >&2
+    tail -5 "$session/wineboot.log" >&2
+    "$wine64" wineboot </dev/null >>"$session/wineboot.log" 2>&1 ||
+      die "wineboot failed again (status $?): see $session/wineboot.log, which ends:
+$(tail -5 "$session/wineboot.log")"
+  fi
 }
 
 stop() {
