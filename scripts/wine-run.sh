@@ -101,8 +101,8 @@ start() {
   wineserver -p </dev/null >>"$session/wineserver.log" 2>&1 || [ $? -eq 2 ]
   # Start them now, with their output in the log: started by a test program
   # they would inherit its output and keep ctest waiting after it ends.
-  # Once more after a failure, which is told with the log's end: a plant's
-  # session folder goes with the plant. Seen once in a plant, not repeated.
+  # Once more after a failure (seen once in a plant, never repeated since),
+  # which is told with the log's end: a plant's session folder goes with it.
   local status=0
   "$wine64" wineboot </dev/null >>"$session/wineboot.log" 2>&1 || status=$?
   if [ $status -ne 0 ]; then
