@@ -51,6 +51,7 @@ TEST(BroadcastSearchWindow, FindsThePlantsModulesAndTakesOne)
     data.interfaceType = kx::kPcLan;
     data.lan.ip = "127.0.0.1";
     data.lan.port = 5000;
+    data.lan.timeout = 1000; // generous: the finds are asserted, not the time
     data.moduleAddress = 1;
     QtDialog<forms::THledatModuly> dialog(&data);
     dialog.show();

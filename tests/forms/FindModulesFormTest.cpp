@@ -417,9 +417,11 @@ protected:
         if (!std::getenv("KX_PLANT"))
             GTEST_SKIP() << "only inside tests/support/netns-plant.sh: a broadcast never leaves the plant";
         FindModulesForm::SetUp();
+        // The time-out generous: the finds are asserted, not the time.
         for (kx::UdpParameters *udp : {&data.lan, &data.converter}) {
             udp->ip = "127.0.0.1";
             udp->port = 5000;
+            udp->timeout = 1000;
         }
     }
     void search(const char *from, const char *to, uint8_t type = kx::kPcLan)

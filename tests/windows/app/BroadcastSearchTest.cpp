@@ -43,7 +43,7 @@ TEST(W_KX4860Broadcast, FindsThePlantsModulesOnce)
     connection.choose("ComboBox2", kLan);
     connection.type("Edit2", "10.1.0.10");
     connection.type("Edit3", "5000");
-    connection.type("Edit4", "300");
+    connection.type("Edit4", "1000"); // the search's wait too: generous
     connection.type("Edit1", "1");
     connection.press("Button1");
     EXPECT_EQ(connection.text("Panel1"), std::string(text::kConnected) + "KX-4860  v.2.01");
