@@ -15,7 +15,13 @@ unset KX_WINE_PREFIX
 "$wine_run" stop "$session" 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$work"
-trap '"$wine_run" stop "$session" >/dev/null 2>&1 || true' EXIT
+# A passed test's prefix goes (1.3 GB); a failed one's stays to be looked at.
+end_session() {
+  local status=$?
+  "$wine_run" stop "$session" >/dev/null 2>&1 || true
+  [ $status -ne 0 ] || rm -rf "$session/prefix"
+}
+trap end_session EXIT
 "$wine_run" start "$session"
 prefix="$session/prefix"
 # shellcheck disable=SC2034 # for the scripts that source this
