@@ -14,6 +14,18 @@ quick=false
 
 scripts/deps.sh clang libclang-rt-14-dev llvm clang-format-14 shellcheck
 scripts/check-format.sh
+
+# A full run fills about 8000 MB of build/ at its peak; a disk that fills
+# later fails the Windows tests in ways that do not say so.
+if ! $quick; then
+  used=0
+  [ -d build ] && used=$(du -s -B 1000000 build | cut -f1)
+  need=$((8000 - used))
+  free=$(df -P -B 1000000 . | awk 'NR == 2 { print $4 }')
+  if [ "$free" -lt "$need" ]; then
+    echo "scripts/test.sh: warning: $free MB free on this disk, and a full run needs about $need MB more: free some space" >&2
+  fi
+fi
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
