@@ -15,8 +15,9 @@ quick=false
 scripts/deps.sh clang libclang-rt-14-dev llvm clang-format-14 shellcheck
 scripts/check-format.sh
 
-# A full run fills about 8000 MB of build/ at its peak; a disk that fills
-# later fails the Windows tests in ways that do not say so.
+# A full run's builds and wine prefixes take 6000 MB of build/ at their peak
+# (2000 more here for the margin); a disk that fills later fails the Windows
+# tests in ways that do not say so.
 if ! $quick; then
   used=0
   [ -d build ] && used=$(du -s -B 1000000 build | cut -f1)
