@@ -72,3 +72,6 @@ kx_bench_stop() {
   scripts/sim-session.sh stop "build/$1/wine"
   scripts/wine-run.sh stop "build/$1/wine"
 }
+
+# kx_free_mb FOLDER: the megabytes free on the disk that holds it.
+kx_free_mb() { df -P -B 1000000 "$1" | awk 'NR == 2 { print $4 }'; }

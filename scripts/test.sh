@@ -8,6 +8,8 @@
 # --quick runs the suite of the normal build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+. scripts/lib.sh
 
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
@@ -22,7 +24,7 @@ if ! $quick; then
   used=0
   [ -d build ] && used=$(du -s -B 1000000 build | cut -f1)
   need=$((8000 - used))
-  free=$(df -P -B 1000000 . | awk 'NR == 2 { print $4 }')
+  free=$(kx_free_mb .)
   if [ "$free" -lt "$need" ]; then
     echo "scripts/test.sh: warning: $free MB free on this disk, and a full run needs about $need MB more: free some space" >&2
   fi

@@ -31,6 +31,8 @@ die() {
 wine32=/usr/lib/wine/wine
 wine64=/usr/lib/wine/wine64
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$here/lib.sh"
 
 setup_env() {
   session=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -67,9 +69,6 @@ wait_for() {
   done
 }
 
-# The megabytes free on the disk that holds the folder $1.
-free_mb() { df -P -B 1000000 "$1" | awk 'NR == 2 { print $4 }'; }
-
 # A prefix takes 1.3 GB; a disk that fills while wine makes it fails in ways
 # that do not say so (no registry written, Xvfb gone silent).
 PREFIX_MB=2000
@@ -78,7 +77,7 @@ start() {
   local free
   if [ ! -e "$WINEPREFIX/.kx-ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
-    free=$(free_mb "$(dirname "$WINEPREFIX")")
+    free=$(kx_free_mb "$(dirname "$WINEPREFIX")")
     [ "$free" -ge $PREFIX_MB ] || die "making the wine prefix $WINEPREFIX needs $PREFIX_MB MB free on its disk (it takes 1.3 GB), and only $free MB are free: free some space, then run this again"
   fi
   if ! running; then
@@ -88,7 +87,7 @@ start() {
     setsid /usr/bin/Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
       3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
     echo $! >"$session/xvfb.pid"
-    wait_for 30 test -s "$session/display" || die "Xvfb did not start ($(free_mb "$session") MB free on its disk): $(tail -3 "$session/xvfb.log")"
+    wait_for 30 test -s "$session/display" || die "Xvfb did not start ($(kx_free_mb "$session") MB free on its disk): $(tail -3 "$session/xvfb.log")"
   fi
   DISPLAY=":$(head -1 "$session/display")"
   export DISPLAY
@@ -99,13 +98,13 @@ start() {
     echo "wine-run: making the wine prefix $WINEPREFIX"
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
-    "$wine64" wineboot --init >"$session/wineboot.log" 2>&1 || die "wineboot failed ($(free_mb "$session") MB free on its disk): see $session/wineboot.log"
+    "$wine64" wineboot --init >"$session/wineboot.log" 2>&1 || die "wineboot failed ($(kx_free_mb "$session") MB free on its disk): see $session/wineboot.log"
     # Unmanaged windows: with no window manager, a managed one takes about
     # two seconds to be destroyed.
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$session/wineboot.log" 2>&1
     # The registry reaches the disk only when the server ends.
     wineserver -w
-    grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || die "the registry of $WINEPREFIX was not written ($(free_mb "$session") MB free on its disk)"
+    grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || die "the registry of $WINEPREFIX was not written ($(kx_free_mb "$session") MB free on its disk)"
     [ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] || die "$WINEPREFIX has no 32-bit half: see $session/wineboot.log"
     touch "$WINEPREFIX/.kx-ready"
   fi
